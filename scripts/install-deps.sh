@@ -1,0 +1,36 @@
+#!/usr/bin/env bash
+# Installs, with apt, the Debian packages that building (and, with "test", testing) needs.
+# Packages already present are left alone; nothing is fetched when all are there.
+set -euo pipefail
+
+build_packages=(
+    cmake ninja-build g++ pkg-config ccache
+    # JUCE's modules and CMake package, with the libraries they build against.
+    juce-modules-source
+    # The framework draws its text with a system font.
+    fonts-dejavu-core
+)
+
+test_packages=(
+    libgtest-dev clang-format
+    # A private X server, a plain window manager, and the tools that drive and look at the window.
+    xvfb twm xfonts-base xdotool imagemagick
+)
+
+packages=("${build_packages[@]}")
+if [ "${1:-}" = "test" ]; then
+    packages+=("${test_packages[@]}")
+fi
+
+missing=()
+for package in "${packages[@]}"; do
+    dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed" || missing+=("$package")
+done
+
+[ "${#missing[@]}" -eq 0 ] && exit 0
+
+echo "Installing: ${missing[*]}"
+sudo=""
+[ "$(id -u)" -eq 0 ] || sudo="sudo"
+$sudo apt-get update
+DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y --no-install-recommends "${missing[@]}"

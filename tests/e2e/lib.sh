@@ -1,0 +1,162 @@
+# Shared helpers for the end-to-end tests: a private X server, the application in it, and the
+# means to look at it and drive it as a user would.
+# Usage: source this file, then call e2e_start "<app binary>" "<artifact dir>".
+
+set -euo pipefail
+
+E2E_DIR="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
+SCREEN_WIDTH=1280
+SCREEN_HEIGHT=1024
+# The framework draws the window's title bar (26 pixels) and a one-pixel border around it.
+TITLE_BAR_HEIGHT=26
+BORDER=1
+
+fail()
+{
+    echo "FAIL: $*" >&2
+    [ -n "${ARTIFACTS:-}" ] && [ -n "${DISPLAY:-}" ] && import -window root "$ARTIFACTS/failure.png" 2>/dev/null || true
+    exit 1
+}
+
+e2e_cleanup()
+{
+    [ -n "${APP_PID:-}" ] && kill "$APP_PID" 2>/dev/null || true
+    [ -n "${WM_PID:-}" ] && kill "$WM_PID" 2>/dev/null || true
+    [ -n "${XVFB_PID:-}" ] && kill "$XVFB_PID" 2>/dev/null || true
+    [ -n "${APP_HOME:-}" ] && rm -rf "$APP_HOME"
+    return 0
+}
+
+# Starts Xvfb on a free display with a window manager, and makes a fresh home folder.
+e2e_start_display()
+{
+    ARTIFACTS="$1"
+    mkdir -p "$ARTIFACTS"
+    trap e2e_cleanup EXIT
+
+    local displayFile
+    displayFile="$(mktemp)"
+    Xvfb -displayfd 3 -screen 0 "${SCREEN_WIDTH}x${SCREEN_HEIGHT}x24" -nolisten tcp 3>"$displayFile" 2>"$ARTIFACTS/xvfb.log" &
+    XVFB_PID=$!
+
+    for _ in $(seq 100); do
+        [ -s "$displayFile" ] && break
+        sleep 0.1
+    done
+    [ -s "$displayFile" ] || fail "Xvfb did not start"
+    export DISPLAY=":$(head -n1 "$displayFile")"
+    rm -f "$displayFile"
+
+    LANG=C twm -f "$E2E_DIR/twmrc" >"$ARTIFACTS/twm.log" 2>&1 &
+    WM_PID=$!
+
+    APP_HOME="$(mktemp -d)"
+}
+
+# Launches the application with the fresh home folder and waits for its main window.
+e2e_launch_app()
+{
+    local app="$1"
+    HOME="$APP_HOME" "$app" >"$ARTIFACTS/app.stdout" 2>"$ARTIFACTS/app.stderr" &
+    APP_PID=$!
+
+    WINDOW_ID="$(timeout 30 xdotool search --sync --onlyvisible --name '^Kelvor Project$' | head -n1)" \
+        || fail "no window titled 'Kelvor Project' appeared"
+    # Let the first paint reach the screen.
+    sleep 1
+    read -r WINDOW_X WINDOW_Y WINDOW_WIDTH WINDOW_HEIGHT < <(window_geometry "$WINDOW_ID")
+    EDITOR_X=$((WINDOW_X + BORDER))
+    EDITOR_Y=$((WINDOW_Y + BORDER + TITLE_BAR_HEIGHT))
+}
+
+# Prints "x y width height" of a window, in screen pixels.
+window_geometry()
+{
+    local x y width height
+    eval "$(xdotool getwindowgeometry --shell "$1")"
+    echo "$X $Y $WIDTH $HEIGHT"
+}
+
+screenshot()
+{
+    import -window root "$ARTIFACTS/$1"
+}
+
+# Prints the colour of one pixel of a screenshot as RRGGBB.
+pixel()
+{
+    convert "$ARTIFACTS/$1" -format "%[hex:p{$2,$3}]" info: | cut -c1-6
+}
+
+# Clicks at a position in editor pixels.
+click_editor()
+{
+    xdotool mousemove "$((EDITOR_X + $1))" "$((EDITOR_Y + $2))" click 1
+}
+
+# Waits up to $2 seconds for the application to exit; prints its exit status.
+wait_for_exit()
+{
+    local deadline=$((SECONDS + $1))
+    while kill -0 "$APP_PID" 2>/dev/null; do
+        [ "$SECONDS" -lt "$deadline" ] || fail "the application did not quit"
+        sleep 0.2
+    done
+    local status=0
+    wait "$APP_PID" || status=$?
+    APP_PID=""
+    echo "$status"
+}
+
+# Waits for a visible window whose title matches $1 and prints its id.
+wait_for_window()
+{
+    timeout "${2:-10}" xdotool search --sync --onlyvisible --name "$1" | head -n1
+}
+
+# Prints the titles of the application's visible top-level windows, one a line.
+visible_window_titles()
+{
+    xdotool search --onlyvisible --pid "$APP_PID" 2>/dev/null | while read -r window; do
+        xdotool getwindowname "$window"
+    done
+}
+
+# Opens the title bar's "Options" menu and picks the item at the given row (0 for the first).
+choose_option()
+{
+    local rows=("Audio/MIDI Settings..." "Save current state..." "Load a saved state..." "Reset to default state")
+    # The button acts on mouse-down and lies at x 8, y 6 of the title bar, 60 pixels wide.
+    xdotool mousemove "$((WINDOW_X + BORDER + 38))" "$((WINDOW_Y + BORDER + 13))" click 1
+    local menu
+    menu="$(wait_for_window '^menu$')" || fail "the Options menu did not open"
+    sleep 0.3
+    local mx my mw mh
+    read -r mx my mw mh < <(window_geometry "$menu")
+    # Rows are 22 pixels high after a 1-pixel border; separators are 10 pixels high.
+    local offsets=(12 44 66 98)
+    local index
+    for index in "${!rows[@]}"; do
+        [ "${rows[$index]}" = "$1" ] && break
+    done
+    [ "${rows[$index]}" = "$1" ] || fail "no menu item '$1'"
+    xdotool mousemove "$((mx + mw / 2))" "$((my + ${offsets[$index]}))" click 1
+}
+
+# In the framework's own file dialog titled $1, types the path $2 and presses the confirm button.
+choose_file()
+{
+    local dialog
+    dialog="$(wait_for_window "^$1\$")" || fail "no '$1' dialog"
+    sleep 0.5
+    local dx dy dw dh
+    read -r dx dy dw dh < <(window_geometry "$dialog")
+    # The file name box, then the confirm button in the bottom-right corner.
+    xdotool mousemove "$((dx + dw / 2))" "$((dy + dh - 63))" click 1
+    xdotool key ctrl+a
+    xdotool type --delay 5 "$2"
+    xdotool key Return
+    sleep 0.5
+    xdotool mousemove "$((dx + dw - 55))" "$((dy + dh - 24))" click 1
+    sleep 1
+}

@@ -1,0 +1,53 @@
+#!/usr/bin/env bash
+# "Save current state..." writes a file, also over an existing one after the overwrite question,
+# and "Load a saved state..." of any readable file raises no message.
+source "$(dirname "$0")/lib.sh"
+
+app="$1"
+e2e_start_display "$2/state"
+e2e_launch_app "$app"
+
+saved="$APP_HOME/saved.kelvor"
+
+expect_record_in()
+{
+    [ -s "$1" ] || fail "no state written to $1"
+    grep -q 'application="Kelvor Project"' "$1" || fail "$1 does not name the application"
+    grep -q 'version="0.0.2"' "$1" || fail "$1 does not name the version"
+}
+
+expect_only_main_window()
+{
+    local titles
+    titles="$(visible_window_titles)"
+    [ "$titles" = "Kelvor Project" ] || fail "$1: windows open: $(echo "$titles" | tr '\n' '|')"
+    kill -0 "$APP_PID" || fail "$1: the application is gone"
+}
+
+choose_option "Save current state..."
+choose_file "Save current state" "$saved"
+expect_record_in "$saved"
+expect_only_main_window "after saving to a new file"
+
+echo "something else" >"$saved"
+choose_option "Save current state..."
+choose_file "Save current state" "$saved"
+overwrite="$(wait_for_window '^File already exists$')" || fail "no overwrite question"
+read -r ox oy ow oh < <(window_geometry "$overwrite")
+screenshot "overwrite-question.png"
+# "Overwrite" is the left one of the two buttons at the bottom of the question.
+xdotool mousemove "$((ox + ow / 2 - 50))" "$((oy + oh - 39))" click 1
+sleep 1
+expect_record_in "$saved"
+expect_only_main_window "after overwriting"
+
+: >"$APP_HOME/empty.kelvor"
+head -c 4096 /dev/urandom >"$APP_HOME/random.kelvor"
+for file in "$saved" "$APP_HOME/empty.kelvor" "$APP_HOME/random.kelvor"; do
+    choose_option "Load a saved state..."
+    choose_file "Load a saved state" "$file"
+    expect_only_main_window "after loading $(basename "$file")"
+done
+
+screenshot "after-loading.png"
+echo "PASS: saved, overwrote and loaded state files"
