@@ -2,9 +2,9 @@
 find_package(GTest REQUIRED)
 include(GoogleTest)
 
-# The helpers every test binary shares: a main with JUCE's GUI layer, fixtures and the MIDI loopback.
+# What tests and benchmarks share: fixtures and the MIDI loopback.
 add_library(KelvorTestHelpers STATIC
-    tests/helpers/TestMain.cpp)
+    tests/helpers/LoopbackMidi.cpp)
 
 # Tests compile against the same JUCE configuration as the application.
 target_include_directories(KelvorTestHelpers PUBLIC
@@ -16,7 +16,7 @@ target_link_libraries(KelvorTestHelpers PUBLIC Kelvor GTest::gtest)
 target_compile_options(KelvorTestHelpers PRIVATE ${KELVOR_WARNING_FLAGS})
 
 function(kelvor_add_test_binary name)
-    add_executable(${name} ${ARGN})
+    add_executable(${name} tests/helpers/TestMain.cpp ${ARGN})
     target_link_libraries(${name} PRIVATE KelvorTestHelpers)
     target_compile_options(${name} PRIVATE ${KELVOR_WARNING_FLAGS})
     # A test binary that hangs fails instead of stalling CI.
@@ -26,19 +26,27 @@ endfunction()
 kelvor_add_test_binary(KelvorUnitTests
     tests/ProcessorTests.cpp
     tests/EditorTests.cpp
-    tests/WidgetTests.cpp)
+    tests/WidgetTests.cpp
+    tests/PolygonTests.cpp
+    tests/WorldTests.cpp
+    tests/OutputTests.cpp
+    tests/DrawingTests.cpp)
 
-# End-to-end: the real application in a real window under Xvfb.
-add_test(NAME EndToEnd.WindowOpensCentredAndSavesItsSettingsOnClose
-    COMMAND "${CMAKE_CURRENT_SOURCE_DIR}/tests/e2e/window_test.sh"
-            "$<TARGET_FILE:Kelvor_Standalone>" "${CMAKE_CURRENT_BINARY_DIR}/e2e-artifacts")
-set_tests_properties(EndToEnd.WindowOpensCentredAndSavesItsSettingsOnClose PROPERTIES
-    TIMEOUT 180 LABELS e2e)
+# End-to-end: the real application in a real window under Xvfb, one script a behaviour.
+function(kelvor_add_e2e_test name script)
+    add_test(NAME EndToEnd.${name}
+        COMMAND "${CMAKE_CURRENT_SOURCE_DIR}/tests/e2e/${script}"
+                "$<TARGET_FILE:Kelvor_Standalone>" "${CMAKE_CURRENT_BINARY_DIR}/e2e-artifacts")
+    set_tests_properties(EndToEnd.${name} PROPERTIES TIMEOUT 180 LABELS e2e)
+endfunction()
 
-add_test(NAME EndToEnd.StateFilesAreWrittenAndLoadingChangesNothing
-    COMMAND "${CMAKE_CURRENT_SOURCE_DIR}/tests/e2e/state_test.sh"
-            "$<TARGET_FILE:Kelvor_Standalone>" "${CMAKE_CURRENT_BINARY_DIR}/e2e-artifacts")
-set_tests_properties(EndToEnd.StateFilesAreWrittenAndLoadingChangesNothing PROPERTIES
-    TIMEOUT 180 LABELS e2e)
+kelvor_add_e2e_test(WindowOpensCentredAndSavesItsSettingsOnClose window_test.sh)
+kelvor_add_e2e_test(StateFilesAreWrittenAndLoadingChangesNothing state_test.sh)
+kelvor_add_e2e_test(WorldIsDrawnInDebugColoursWithTheBallCount drawing_test.sh)
 
 add_test(NAME Format.SourcesAreClangFormatted COMMAND "${CMAKE_CURRENT_SOURCE_DIR}/scripts/check-format.sh")
+
+# Benchmarks print figures; they are run on demand, never as tests.
+add_executable(KelvorBenchmark tests/benchmarks/KelvorBenchmark.cpp)
+target_link_libraries(KelvorBenchmark PRIVATE KelvorTestHelpers)
+target_compile_options(KelvorBenchmark PRIVATE ${KELVOR_WARNING_FLAGS})

@@ -15,6 +15,8 @@ test_packages=(
     libgtest-dev clang-format
     # A private X server, a plain window manager, and the tools that drive and look at the window.
     xvfb twm xfonts-base xdotool imagemagick
+    # Reads the text in screenshots.
+    tesseract-ocr
 )
 
 packages=("${build_packages[@]}")

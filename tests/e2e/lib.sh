@@ -160,3 +160,29 @@ choose_file()
     xdotool mousemove "$((dx + dw - 55))" "$((dy + dh - 24))" click 1
     sleep 1
 }
+
+# Reads the text in a rectangle of the editor (x y width height, editor pixels) of a screenshot,
+# as a person would: enlarged, dark text on light, through OCR.
+read_text()
+{
+    local shot="$1" x="$2" y="$3" width="$4" height="$5"
+    convert "$ARTIFACTS/$shot" -crop "${width}x${height}+$((EDITOR_X + x))+$((EDITOR_Y + y))" +repage \
+        -resize 400% -colorspace Gray -negate -threshold 50% "$ARTIFACTS/ocr-input.png"
+    tesseract "$ARTIFACTS/ocr-input.png" - --psm 7 2>/dev/null | head -n1
+}
+
+# Prints the colour (RRGGBB) of an editor pixel in a screenshot.
+editor_pixel()
+{
+    pixel "$1" "$((EDITOR_X + $2))" "$((EDITOR_Y + $3))"
+}
+
+# Fails unless a colour is within 3 of the expected one on every channel (edges are anti-aliased).
+expect_colour()
+{
+    local actual="$1" expected="$2" what="$3" channel
+    for channel in 0 2 4; do
+        local a=$((16#${actual:channel:2})) e=$((16#${expected:channel:2}))
+        [ $((a > e ? a - e : e - a)) -le 3 ] || fail "$what is #$actual, expected #$expected"
+    done
+}

@@ -1,0 +1,41 @@
+#include "NoteOutput.h"
+
+NoteOutput::NoteOutput (std::unique_ptr<MidiOutputDevice> openedDevice)
+    : device (std::move (openedDevice))
+{
+    device->startBackgroundThread();
+}
+
+NoteOutput::~NoteOutput()
+{
+    // Closing the device drops its queue, and a dropped Note Off leaves its note sounding on
+    // the synth. Stop the thread first so nothing races, then end every note that may still be
+    // waiting; one that has just gone out gets a second Note Off, which receivers ignore.
+    device->stopBackgroundThread();
+    forgetNoteOffsDueBefore (juce::Time::getMillisecondCounterHiRes() - lateMessageWindowMs);
+
+    for (const auto& noteOff : pendingNoteOffs)
+        device->sendMessageNow (noteOff.message);
+}
+
+void NoteOutput::sendBlockOfMessages (const juce::MidiBuffer& buffer, double millisecondCounterToStartAt, double samplesPerSecondForBuffer)
+{
+    forgetNoteOffsDueBefore (millisecondCounterToStartAt - lateMessageWindowMs);
+
+    for (const auto metadata : buffer)
+    {
+        const auto message = metadata.getMessage();
+
+        if (message.isNoteOff (false))
+            pendingNoteOffs.push_back ({ message, millisecondCounterToStartAt + metadata.samplePosition * 1000.0 / samplesPerSecondForBuffer });
+    }
+
+    device->sendBlockOfMessages (buffer, millisecondCounterToStartAt, samplesPerSecondForBuffer);
+}
+
+void NoteOutput::forgetNoteOffsDueBefore (double timeMs)
+{
+    // Due times only grow, as every block starts at the current time.
+    while (! pendingNoteOffs.empty() && pendingNoteOffs.front().dueMs < timeMs)
+        pendingNoteOffs.pop_front();
+}

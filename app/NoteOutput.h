@@ -1,0 +1,36 @@
+#pragma once
+
+#include "MidiDevices.h"
+
+#include <deque>
+
+/** An open MIDI output that plays timed notes and, when it closes, leaves no note sounding. */
+class NoteOutput final
+{
+public:
+    /** Takes over an opened device and starts its sending thread. */
+    explicit NoteOutput (std::unique_ptr<MidiOutputDevice> openedDevice);
+
+    /** Sends every Note Off still waiting at once, then closes the device. */
+    ~NoteOutput();
+
+    /** Queues the buffer's events on the device, to go out at start + position / rate; never waits. */
+    void sendBlockOfMessages (const juce::MidiBuffer& buffer, double millisecondCounterToStartAt, double samplesPerSecondForBuffer);
+
+    /** How late the device's thread may still write a message; anything older is gone either way. */
+    static constexpr double lateMessageWindowMs = 200.0;
+
+private:
+    struct PendingNoteOff
+    {
+        juce::MidiMessage message;
+        double dueMs;
+    };
+
+    std::unique_ptr<MidiOutputDevice> device;
+    std::deque<PendingNoteOff> pendingNoteOffs;
+
+    void forgetNoteOffsDueBefore (double timeMs);
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (NoteOutput)
+};

@@ -1,0 +1,10 @@
+#include "Ball.h"
+
+namespace Physics
+{
+float Ball::radiusForVelocity (float velocity)
+{
+    const auto sizeInPixels = velocity / 127.0f * 4.5f + 0.5f;
+    return sizeInPixels / 125.0f;
+}
+} // namespace Physics

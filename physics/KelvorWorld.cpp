@@ -1,0 +1,208 @@
+#include "KelvorWorld.h"
+
+#include <algorithm>
+#include <cstdlib>
+
+namespace Physics
+{
+namespace
+{
+    Ball* ballOf (b2Fixture* fixture)
+    {
+        return static_cast<Ball*> (fixture->GetBody()->GetUserData());
+    }
+
+    float unitRandom()
+    {
+        return (float) (std::rand() & 0x7FFF) / 32767.0f;
+    }
+} // namespace
+
+KelvorWorld::KelvorWorld (juce::AudioProcessorEditor* editorToRepaint)
+    : editor (editorToRepaint)
+{
+    startTimer (tickIntervalMs);
+    createWalls();
+    createPolygon (3);
+    // Only now, so that no callback reaches the world before the polygon exists.
+    physicsWorld.SetContactListener (this);
+}
+
+KelvorWorld::~KelvorWorld()
+{
+    stopTimer();
+}
+
+void KelvorWorld::createWalls()
+{
+    b2BodyDef bodyDef;
+    walls = physicsWorld.CreateBody (&bodyDef);
+
+    const auto x = bounds.getX();
+    const auto y = bounds.getY();
+    const auto w = bounds.getWidth();
+    const auto h = bounds.getHeight();
+
+    struct Wall
+    {
+        float halfWidth, halfHeight;
+        b2Vec2 centre;
+    };
+
+    const Wall wallsInOrder[] = {
+        { w / 2.0f, wallHalfThickness, b2Vec2 (w / 2.0f, h) },     // bottom
+        { w / 2.0f, wallHalfThickness, b2Vec2 (w / 2.0f, y) },     // top
+        { wallHalfThickness, h / 2.0f, b2Vec2 (x, h / 2.0f) },     // left
+        { wallHalfThickness, h / 2.0f, b2Vec2 (x + w, h / 2.0f) }, // right
+    };
+
+    for (const auto& wall : wallsInOrder)
+    {
+        b2PolygonShape shape;
+        shape.SetAsBox (wall.halfWidth, wall.halfHeight, wall.centre, 0.0f);
+
+        b2FixtureDef fixtureDef;
+        fixtureDef.shape = &shape;
+        fixtureDef.friction = 0.2f;
+        fixtureDef.restitution = 0.0f;
+        fixtureDef.density = 0.0f;
+        fixtureDef.isSensor = true;
+        walls->CreateFixture (&fixtureDef);
+    }
+}
+
+void KelvorWorld::timerCallback()
+{
+    removeDepartedBalls();
+    physicsWorld.Step (timeStep, velocityIterations, positionIterations);
+    editor->repaint();
+}
+
+void KelvorWorld::removeDepartedBalls()
+{
+    scheduleEscapedBalls();
+    removeScheduledBalls();
+}
+
+void KelvorWorld::scheduleEscapedBalls()
+{
+    // A small, fast ball can cross a thin wall sensor between two steps without touching it;
+    // once its centre is past a wall's centre line it has left the world all the same.
+    for (const auto& ball : balls)
+    {
+        const auto centre = ball->body->GetPosition();
+
+        if (centre.x < wallLines.getX() || centre.x > wallLines.getRight() || centre.y < wallLines.getY() || centre.y > wallLines.getBottom())
+            ballsToRemove.insert (ball.get());
+    }
+}
+
+void KelvorWorld::removeScheduledBalls()
+{
+    if (ballsToRemove.empty())
+        return;
+
+    for (auto* ball : ballsToRemove)
+        physicsWorld.DestroyBody (ball->body);
+
+    balls.erase (std::remove_if (balls.begin(), balls.end(), [this] (const auto& ball)
+                                 { return ballsToRemove.count (ball.get()) != 0; }),
+                 balls.end());
+    ballsToRemove.clear();
+}
+
+void KelvorWorld::BeginContact (b2Contact* contact)
+{
+    auto* fixtureA = contact->GetFixtureA();
+    auto* fixtureB = contact->GetFixtureB();
+    auto* ballA = ballOf (fixtureA);
+    auto* ballB = ballOf (fixtureB);
+
+    // Bodies cannot be destroyed inside a step: a ball at a wall goes at the next tick.
+    if (fixtureA->IsSensor())
+    {
+        if (! fixtureB->IsSensor() && ballB != nullptr)
+            ballsToRemove.insert (ballB);
+
+        return;
+    }
+
+    if (fixtureB->IsSensor())
+    {
+        if (ballA != nullptr)
+            ballsToRemove.insert (ballA);
+
+        return;
+    }
+
+    if (ballA != nullptr)
+        playNoteOf (*ballA);
+
+    if (ballB != nullptr)
+        playNoteOf (*ballB);
+}
+
+void KelvorWorld::EndContact (b2Contact*) {}
+
+void KelvorWorld::playNoteOf (const Ball& ball)
+{
+    if (auto* player = dynamic_cast<NotePlayer*> (editor))
+        player->sendNoteOnMessage (ball.note, ball.velocity);
+}
+
+void KelvorWorld::createPolygon (int numSides)
+{
+    if (polygon != nullptr)
+    {
+        for (const auto& ball : balls)
+            physicsWorld.DestroyBody (ball->body);
+
+        balls.clear();
+        ballsToRemove.clear();
+        physicsWorld.DestroyBody (polygon->body);
+        polygon.reset();
+    }
+
+    polygon = Polygon::create (physicsWorld, b2Vec2 (bounds.getWidth() * 0.5f, bounds.getHeight() * 0.5f), numSides);
+}
+
+void KelvorWorld::spawnBall (int note, float velocity)
+{
+    const auto centre = polygon->body->GetPosition();
+    const auto radius = polygon->radius;
+    const auto low = b2Vec2 (centre.x - radius, centre.y - radius);
+    const auto high = b2Vec2 (centre.x + radius, centre.y + radius);
+
+    b2Vec2 position;
+
+    do
+    {
+        // The first draw of each pair gives x, the second y.
+        const auto tx = unitRandom();
+        const auto ty = unitRandom();
+        position = b2Vec2 (low.x + (high.x - low.x) * tx, low.y + (high.y - low.y) * ty);
+    } while (! polygon->containsPoint (position));
+
+    auto ball = std::make_unique<Ball>();
+
+    b2BodyDef bodyDef;
+    bodyDef.type = b2_dynamicBody;
+    bodyDef.position = position;
+    ball->body = physicsWorld.CreateBody (&bodyDef);
+
+    b2CircleShape circle;
+    circle.m_radius = Ball::radiusForVelocity (velocity);
+
+    b2FixtureDef fixtureDef;
+    fixtureDef.shape = &circle;
+    fixtureDef.density = 1.0f;
+    fixtureDef.friction = 0.0f;
+    fixtureDef.restitution = 0.75f;
+    ball->body->CreateFixture (&fixtureDef);
+
+    ball->body->SetUserData (ball.get());
+    ball->note = note;
+    ball->velocity = velocity;
+    balls.push_back (std::move (ball));
+}
+} // namespace Physics

@@ -1,0 +1,72 @@
+#pragma once
+
+#include "Ball.h"
+#include "NotePlayer.h"
+#include "Polygon.h"
+
+#include <juce_audio_processors/juce_audio_processors.h>
+#include <set>
+
+namespace Physics
+{
+/** The rigid-body world: walls, the turning polygon and the balls, stepped by its own timer. */
+class KelvorWorld final : public juce::Timer
+    , public b2ContactListener
+{
+public:
+    static constexpr int tickIntervalMs = 60;
+    static constexpr float timeStep = 0.02f;
+    static constexpr int velocityIterations = 8;
+    static constexpr int positionIterations = 3;
+    static constexpr float wallHalfThickness = 0.008f;
+
+    /** Builds the walls and a three-sided polygon and starts the simulation timer.
+            The editor is repainted after every tick and, if it is a NotePlayer, plays the notes. */
+    explicit KelvorWorld (juce::AudioProcessorEditor* editor);
+    ~KelvorWorld() override;
+
+    /** One tick: removes the balls that reached a wall, steps the world and repaints the editor. */
+    void timerCallback() override;
+
+    /** The first part of a tick: removes the balls that touched a wall during the last step or left the world. */
+    void removeDepartedBalls();
+
+    /** Turns a contact into notes (side or ball) or into a removal at the next tick (wall). */
+    void BeginContact (b2Contact* contact) override;
+    void EndContact (b2Contact* contact) override;
+
+    /** Replaces the polygon by a new one of numSides (3 to 9) sides, at rest, and removes every ball. */
+    void createPolygon (int numSides);
+
+    /** Drops a ball of this note and velocity at rest at a random point inside the polygon. */
+    void spawnBall (int note, float velocity);
+
+    b2World& getPhysicsWorld() noexcept { return physicsWorld; }
+    const std::vector<std::unique_ptr<Ball>>& getBalls() const noexcept { return balls; }
+    Polygon& getPolygon() noexcept { return *polygon; }
+    const Polygon& getPolygon() const noexcept { return *polygon; }
+    b2Body* getWalls() const noexcept { return walls; }
+
+    /** The part of the world that the window shows, in world units. */
+    juce::Rectangle<float> getBounds() const noexcept { return bounds; }
+    void setBounds (juce::Rectangle<float> newBounds) noexcept { bounds = newBounds; }
+
+private:
+    juce::AudioProcessorEditor* editor;
+    b2World physicsWorld { b2Vec2 (0.0f, 10.0f) };
+    juce::Rectangle<float> bounds { 0.0f, 0.0f, 4.0f, 4.0f };
+    std::vector<std::unique_ptr<Ball>> balls;
+    std::set<Ball*> ballsToRemove;
+    std::unique_ptr<Polygon> polygon;
+    b2Body* walls = nullptr;
+    // Where the walls' centre lines lie; they never move after construction.
+    const juce::Rectangle<float> wallLines = bounds;
+
+    void createWalls();
+    void scheduleEscapedBalls();
+    void removeScheduledBalls();
+    void playNoteOf (const Ball& ball);
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (KelvorWorld)
+};
+} // namespace Physics

@@ -1,0 +1,39 @@
+#pragma once
+
+#include <array>
+#include <juce_box2d/juce_box2d.h>
+
+namespace Physics
+{
+/** The closed outline of a polygon of up to nine corners, with the outward normal of each side. */
+struct Outline
+{
+    static constexpr int maxCorners = 9;
+
+    int numCorners = 0;
+    std::array<b2Vec2, maxCorners> corners {};
+    std::array<b2Vec2, maxCorners> normals {};
+};
+
+/** The turning polygon: one kinematic body carrying one thin box per side, and its outline. */
+struct Polygon
+{
+    static constexpr float defaultRadius = 0.96f;
+    static constexpr float edgeHalfThickness = 0.008f;
+
+    b2Body* body = nullptr;
+    float radius = defaultRadius;
+    int numSides = 0;
+    std::array<b2Vec2, Outline::maxCorners> corners {};
+    Outline outline;
+
+    /** Builds a polygon of numSides (3 to 9) sides at rest, centred on centre, in the given world. */
+    static std::unique_ptr<Polygon> create (b2World& world, b2Vec2 centre, int numSides);
+
+    /** Whether a world point lies inside the closed outline, in the body's current position and angle. */
+    bool containsPoint (b2Vec2 point) const;
+
+    /** Half the length of one side of a polygon with this many sides. */
+    static float halfSideLengthFor (int numSides);
+};
+} // namespace Physics

@@ -1,0 +1,170 @@
+#include <helpers/EditorFixture.h>
+
+namespace
+{
+using Bytes = std::vector<juce::uint8>;
+
+bool isNoteOn (const LoopbackMidi::WrittenMessage& message)
+{
+    return (message.bytes[0] & 0xF0) == 0x90;
+}
+
+/** Every Note On written to a device is followed, on that device, by a Note Off of its note and channel. */
+void expectEveryNoteEnded (const std::vector<LoopbackMidi::WrittenMessage>& messages)
+{
+    for (size_t i = 0; i < messages.size(); ++i)
+    {
+        if (! isNoteOn (messages[i]))
+            continue;
+
+        const auto& on = messages[i];
+        const auto ended = std::any_of (messages.begin() + (long) i + 1, messages.end(), [&] (const auto& later)
+                                        { return later.deviceIdentifier == on.deviceIdentifier && later.bytes == Bytes { (juce::uint8) (0x80 | (on.bytes[0] & 0x0F)), on.bytes[1], 0 }; });
+        EXPECT_TRUE (ended) << "note " << (int) on.bytes[1] << " on " << on.deviceIdentifier;
+    }
+}
+} // namespace
+
+using Output = EditorFixture;
+
+TEST_F (Output, ContactSendsANoteOnNowAndItsNoteOffAHundredMillisecondsLater)
+{
+    editor->setMidiOutput ("synth-id");
+    editor->setMidiOutputChannel (10);
+    editor->getWorld().spawnBall (60, 100.0f);
+    ASSERT_TRUE (tickUntilANoteIsWritten());
+    ASSERT_TRUE (midi.waitForWrittenMessages (2, 2000));
+    const auto written = midi.getWrittenMessages ("synth-id");
+    ASSERT_GE (written.size(), 2u);
+    EXPECT_EQ (written[0].bytes, (Bytes { 0x99, 0x3C, 0x64 }));
+    EXPECT_EQ (written[1].bytes, (Bytes { 0x89, 0x3C, 0x00 }));
+    EXPECT_NEAR (written[1].dueMs - written[0].dueMs, 100.0, 1.0e-6);
+    EXPECT_GE (written[1].writtenMs, written[1].dueMs - 1.0);
+    EXPECT_GE (written[1].writtenMs - written[0].writtenMs, 99.0);
+}
+
+TEST_F (Output, VelocityIsTruncatedAndLimitedToMidiRange)
+{
+    editor->setMidiOutput ("synth-id");
+    const std::vector<std::pair<float, int>> velocities { { -5.0f, 0 }, { 0.0f, 0 }, { 0.99f, 0 }, { 1.0f, 1 }, { 126.9f, 126 }, { 127.0f, 127 }, { 300.0f, 127 } };
+
+    for (const auto& [velocity, expected] : velocities)
+    {
+        midi.clearWrittenMessages();
+        editor->sendNoteOnMessage (64, velocity);
+        ASSERT_TRUE (midi.waitForWrittenMessages (2, 2000)) << velocity;
+        const auto written = midi.getWrittenMessages();
+        EXPECT_EQ (written[0].bytes, (Bytes { 0x90, 64, (juce::uint8) expected })) << velocity;
+        EXPECT_EQ (written[1].bytes, (Bytes { 0x80, 64, 0 })) << velocity;
+    }
+}
+
+TEST_F (Output, ChannelIsLimitedToOneToSixteenAndNoteToSevenBits)
+{
+    editor->setMidiOutput ("synth-id");
+    const std::vector<std::pair<int, juce::uint8>> channels { { 1, 0x00 }, { 16, 0x0F }, { 0, 0x00 }, { -7, 0x00 }, { 17, 0x0F }, { 1000, 0x0F } };
+
+    for (const auto& [channel, low] : channels)
+    {
+        midi.clearWrittenMessages();
+        editor->setMidiOutputChannel (channel);
+        editor->sendNoteOnMessage (128 + 5, 50.0f);
+        ASSERT_TRUE (midi.waitForWrittenMessages (2, 2000)) << channel;
+        const auto written = midi.getWrittenMessages();
+        EXPECT_EQ (written[0].bytes, (Bytes { (juce::uint8) (0x90 | low), 5, 50 })) << channel;
+        EXPECT_EQ (written[1].bytes, (Bytes { (juce::uint8) (0x80 | low), 5, 0 })) << channel;
+    }
+}
+
+TEST_F (Output, TwoNotesFiftyMillisecondsApartEndInTheOrderTheyStarted)
+{
+    editor->setMidiOutput ("synth-id");
+    editor->sendNoteOnMessage (50, 80.0f);
+    juce::Thread::sleep (50);
+    editor->sendNoteOnMessage (50, 81.0f);
+
+    ASSERT_TRUE (midi.waitForWrittenMessages (4, 2000));
+    const auto written = midi.getWrittenMessages();
+    EXPECT_EQ (written[0].bytes, (Bytes { 0x90, 50, 80 }));
+    EXPECT_EQ (written[1].bytes, (Bytes { 0x90, 50, 81 }));
+    EXPECT_EQ (written[2].bytes, (Bytes { 0x80, 50, 0 }));
+    EXPECT_EQ (written[3].bytes, (Bytes { 0x80, 50, 0 }));
+    EXPECT_NEAR (written[2].dueMs - written[0].dueMs, 100.0, 1.0e-6);
+    EXPECT_NEAR (written[3].dueMs - written[1].dueMs, 100.0, 1.0e-6);
+}
+
+TEST_F (Output, WithNoOutputOpenNothingIsSentOrPrinted)
+{
+    testing::internal::CaptureStderr();
+    testing::internal::CaptureStdout();
+    editor->getWorld().spawnBall (60, 100.0f);
+    tick (100);
+    editor->sendNoteOnMessage (60, 100.0f);
+    EXPECT_EQ (testing::internal::GetCapturedStdout(), "");
+    EXPECT_EQ (testing::internal::GetCapturedStderr(), "");
+
+    juce::Thread::sleep (150);
+    EXPECT_TRUE (midi.getWrittenMessages().empty());
+}
+
+TEST_F (Output, DeviceThatCannotBeOpenedIsReportedAndClosesThePreviousOne)
+{
+    editor->setMidiOutput ("synth-id");
+    ASSERT_EQ (midi.getNumOpenOutputs(), 1);
+
+    for (const auto* identifier : { "gone-id", "" })
+    {
+        testing::internal::CaptureStderr();
+        editor->setMidiOutput (identifier);
+        EXPECT_EQ (testing::internal::GetCapturedStderr(), "Error opening midioutput device " + std::string (identifier) + "\n");
+        EXPECT_EQ (midi.getNumOpenOutputs(), 0);
+    }
+
+    editor->sendNoteOnMessage (60, 100.0f);
+    juce::Thread::sleep (150);
+    EXPECT_TRUE (midi.getWrittenMessages().empty());
+}
+
+TEST_F (Output, ReplacingTheOutputRightAfterANoteEndsTheNoteOnTheOldDevice)
+{
+    editor->setMidiOutput ("synth-id");
+    editor->sendNoteOnMessage (60, 100.0f);
+    editor->sendNoteOnMessage (62, 90.0f);
+    // Both notes are sounding: their Note Ons have gone out.
+    ASSERT_TRUE (midi.waitForWrittenMessages (2, 2000));
+    editor->setMidiOutput ("drums-id");
+    EXPECT_EQ (midi.getNumOpenOutputs(), 1);
+
+    editor->sendNoteOnMessage (36, 127.0f);
+    ASSERT_TRUE (midi.waitForWrittenMessages (6, 2000));
+
+    const auto onSynth = midi.getWrittenMessages ("synth-id");
+    ASSERT_EQ (onSynth.size(), 4u);
+    expectEveryNoteEnded (midi.getWrittenMessages());
+    // The old device's Note Offs went out before the new device played anything.
+    EXPECT_LE (onSynth.back().writtenMs, midi.getWrittenMessages ("drums-id").front().writtenMs);
+}
+
+TEST_F (Output, ReplacingAnOutputLongAfterItsNotesSendsNothingMore)
+{
+    editor->setMidiOutput ("synth-id");
+    editor->sendNoteOnMessage (60, 100.0f);
+    ASSERT_TRUE (midi.waitForWrittenMessages (2, 2000));
+    juce::Thread::sleep (250);
+
+    editor->setMidiOutput ("drums-id");
+    EXPECT_EQ (midi.getWrittenMessages ("synth-id").size(), 2u);
+}
+
+TEST_F (Output, DestroyingTheEditorRightAfterAContactLeavesNoNoteSounding)
+{
+    editor->setMidiOutput ("synth-id");
+    editor->getWorld().spawnBall (60, 100.0f);
+    ASSERT_TRUE (tickUntilANoteIsWritten());
+    editor.reset();
+
+    EXPECT_EQ (midi.getNumOpenOutputs(), 0);
+    const auto written = midi.getWrittenMessages();
+    ASSERT_GE (written.size(), 2u);
+    expectEveryNoteEnded (written);
+}
