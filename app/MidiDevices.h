@@ -22,11 +22,36 @@ public:
     virtual void sendMessageNow (const juce::MidiMessage& message) = 0;
 };
 
+/** The MIDI inputs that one editor has enabled, and the receivers registered for them. */
+class MidiInputDevices
+{
+public:
+    /** Closes every enabled input; once it returns, no receiver is called any more. */
+    virtual ~MidiInputDevices() = default;
+
+    virtual bool isMidiInputDeviceEnabled (const juce::String& identifier) const = 0;
+
+    /** Opens and starts the input (or closes it); an input that cannot be opened stays disabled. */
+    virtual void setMidiInputDeviceEnabled (const juce::String& identifier, bool enabled) = 0;
+
+    /** Registers a receiver for an enabled input's messages, called on the input's own thread.
+        An empty identifier stands for every enabled input. */
+    virtual void addMidiInputDeviceCallback (const juce::String& identifier, juce::MidiInputCallback* callback) = 0;
+
+    virtual void removeMidiInputDeviceCallback (const juce::String& identifier, juce::MidiInputCallback* callback) = 0;
+};
+
 /** Where the editor finds MIDI devices: the system's through JUCE, or a loopback in tests. */
 class MidiDevices
 {
 public:
     virtual ~MidiDevices() = default;
+
+    /** The MIDI inputs present now, in the system's order. */
+    virtual juce::Array<juce::MidiDeviceInfo> getAvailableInputs() = 0;
+
+    /** A new, empty set of enabled inputs, for one editor. */
+    virtual std::unique_ptr<MidiInputDevices> createInputDevices() = 0;
 
     /** The MIDI outputs present now, in the system's order. */
     virtual juce::Array<juce::MidiDeviceInfo> getAvailableOutputs() = 0;

@@ -4,47 +4,103 @@
 #include "NoteOutput.h"
 #include "PluginProcessor.h"
 
+#include <music/NoteStrategy.h>
 #include <physics/KelvorWorld.h>
+#include <widgets/ComboBoxWithLabel.h>
+#include <widgets/InformationScreen.h>
+#include <widgets/KeyboardFocusKeeper.h>
 
 /** The instrument's window content: it owns everything that makes the instrument run. */
 class KelvorAudioProcessorEditor final : public juce::AudioProcessorEditor
     , public juce::KeyListener
+    , public juce::MidiInputCallback
+    , public juce::AsyncUpdater
     , public Physics::NotePlayer
 {
 public:
     /** Builds the editor on the machine's real MIDI devices. */
-    explicit KelvorAudioProcessorEditor (KelvorAudioProcessor& processor);
+    explicit KelvorAudioProcessorEditor (KelvorAudioProcessor& owner);
     /** Builds the editor on the given MIDI devices. */
-    KelvorAudioProcessorEditor (KelvorAudioProcessor& processor, MidiDevices& midiDevices);
+    KelvorAudioProcessorEditor (KelvorAudioProcessor& owner, MidiDevices& devices);
     ~KelvorAudioProcessorEditor() override;
 
+    /** A release inside the polygon drops a ball with a note of the current key and scale. */
+    void mouseUp (const juce::MouseEvent& event) override;
     /** Draws the background, the ball count and the world. */
     void paint (juce::Graphics& g) override;
+    /** Digits 3 to 9 rebuild the polygon, R spins it faster, I and D slide its edges, H shows the help. */
     bool keyPressed (const juce::KeyPress& key) override;
+    /** Places the six boxes: devices and channels at the top, scale and key at the bottom. */
     void resized() override;
 
     /** Forwards key presses that bubble up from child controls to keyPressed(). */
     bool keyPressed (const juce::KeyPress& key, juce::Component* originatingComponent) override;
+    /** Queues a message from an input; called on the MIDI input thread. */
+    void handleIncomingMidiMessage (juce::MidiInput* source, const juce::MidiMessage& message) override;
+    /** Acts on the queued messages, on the message thread. */
+    void handleAsyncUpdate() override;
 
+    /** Enables the MIDI input with this identifier and listens to it, as well as to those chosen before. */
+    void setMidiInput (const juce::String& identifier);
     /** Opens the MIDI output with this identifier in place of the current one. */
     void setMidiOutput (const juce::String& identifier);
-
     /** Sends a Note On now and its Note Off 100 ms later on the open output, if there is one. */
     void sendNoteOnMessage (int noteNumber, float velocity) override;
 
+    /** Sets the channel (1 to 16) whose incoming notes and controllers are acted on. */
+    void setMidiInputChannel (int channel) noexcept { midiInputChannel = channel; }
     /** Sets the channel (1 to 16) of the notes sent. */
     void setMidiOutputChannel (int channel) noexcept { midiOutputChannel = channel; }
 
     Physics::KelvorWorld& getWorld() noexcept { return world; }
+    NoteStrategy& getNoteStrategy() noexcept { return noteStrategy; }
+    InformationScreen& getInformationScreen() noexcept { return informationScreen; }
+    int getMidiInputChannel() const noexcept { return midiInputChannel; }
+    int getMidiOutputChannel() const noexcept { return midiOutputChannel; }
+
+    /** The six boxes, in the order in which they are declared. */
+    std::array<ComboBoxWithLabel*, 6> getBoxes() noexcept;
 
     static constexpr int editorSize = 500;
     static constexpr float pixelsPerWorldUnit = 125.0f;
+    static constexpr auto informationTitle = "Kelvor Information";
 
 private:
     Physics::KelvorWorld world { this };
     MidiDevices& midiDevices;
+    juce::CriticalSection pendingMessagesLock;
+    juce::Array<juce::MidiMessage> pendingMessages;
+    std::unique_ptr<MidiInputDevices> deviceManager;
+    // The devices each box lists, in item order: a choice opens the device its item names.
+    juce::Array<juce::MidiDeviceInfo> listedMidiInputs;
+    juce::Array<juce::MidiDeviceInfo> listedMidiOutputs;
+    ComboBoxWithLabel midiInputBox { "Midi in" };
+    ComboBoxWithLabel midiInputChannelBox { "Channel" };
+    ComboBoxWithLabel midiOutputBox { "Midi out" };
+    ComboBoxWithLabel midiOutputChannelBox { "Channel" };
+    ComboBoxWithLabel scaleBox { "Scale" };
+    ComboBoxWithLabel keyBox { "Key" };
+    InformationScreen informationScreen;
+    juce::Random random { 1 };
+    NoteStrategy noteStrategy;
     std::unique_ptr<NoteOutput> midiOutput;
+    int midiInputChannel = 1;
     int midiOutputChannel = 1;
+    // The host's window would otherwise give the keyboard focus to its own "Options" button.
+    KeyboardFocusKeeper keyboardFocusKeeper { *this };
+
+    void fillDeviceBox (ComboBoxWithLabel& box, juce::Array<juce::MidiDeviceInfo>& listed, const juce::Array<juce::MidiDeviceInfo>& devices, const juce::String& textWhenEmpty);
+    void fillChannelBoxes();
+    void fillScaleBox();
+    void fillKeyBox();
+
+    void midiInputChosen();
+    void midiOutputChosen();
+    void scaleChosen();
+    void keyChosen();
+
+    void showInformation();
+    void actOn (const juce::MidiMessage& message);
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (KelvorAudioProcessorEditor)
 };

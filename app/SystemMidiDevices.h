@@ -8,6 +8,8 @@ class SystemMidiDevices final : public MidiDevices
 public:
     SystemMidiDevices() = default;
 
+    juce::Array<juce::MidiDeviceInfo> getAvailableInputs() override;
+    std::unique_ptr<MidiInputDevices> createInputDevices() override;
     juce::Array<juce::MidiDeviceInfo> getAvailableOutputs() override;
     std::unique_ptr<MidiOutputDevice> openOutput (const juce::String& identifier) override;
 

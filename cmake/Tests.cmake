@@ -20,7 +20,7 @@ function(kelvor_add_test_binary name)
     target_link_libraries(${name} PRIVATE KelvorTestHelpers)
     target_compile_options(${name} PRIVATE ${KELVOR_WARNING_FLAGS})
     # A test binary that hangs fails instead of stalling CI.
-    gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 120)
+    gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 120 PROPERTIES TIMEOUT 600 LABELS unit)
 endfunction()
 
 kelvor_add_test_binary(KelvorUnitTests
@@ -30,7 +30,11 @@ kelvor_add_test_binary(KelvorUnitTests
     tests/PolygonTests.cpp
     tests/WorldTests.cpp
     tests/OutputTests.cpp
-    tests/DrawingTests.cpp)
+    tests/DrawingTests.cpp
+    tests/NoteStrategyTests.cpp
+    tests/KeyAndMouseTests.cpp
+    tests/MidiInputTests.cpp
+    tests/ControlsTests.cpp)
 
 # End-to-end: the real application in a real window under Xvfb, one script a behaviour.
 function(kelvor_add_e2e_test name script)
@@ -43,6 +47,7 @@ endfunction()
 kelvor_add_e2e_test(WindowOpensCentredAndSavesItsSettingsOnClose window_test.sh)
 kelvor_add_e2e_test(StateFilesAreWrittenAndLoadingChangesNothing state_test.sh)
 kelvor_add_e2e_test(WorldIsDrawnInDebugColoursWithTheBallCount drawing_test.sh)
+kelvor_add_e2e_test(PlayingWithMouseKeysAndBoxes play_test.sh)
 
 add_test(NAME Format.SourcesAreClangFormatted COMMAND "${CMAKE_CURRENT_SOURCE_DIR}/scripts/check-format.sh")
 

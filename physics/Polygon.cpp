@@ -54,7 +54,7 @@ std::unique_ptr<Polygon> Polygon::create (b2World& world, b2Vec2 centre, int num
     bodyDef.position = centre;
     polygon->body = world.CreateBody (&bodyDef);
 
-    const auto step = twoPi / (float) numSides;
+    const auto step = fullTurn / (float) numSides;
     const auto halfLength = halfSideLengthFor (numSides);
 
     for (auto i = 0; i < numSides; ++i)
@@ -82,6 +82,40 @@ std::unique_ptr<Polygon> Polygon::create (b2World& world, b2Vec2 centre, int num
 
     polygon->outline = makeOutline (polygon->corners, numSides);
     return polygon;
+}
+
+void Polygon::stepRotationSpeed()
+{
+    body->SetAngularVelocity (std::fmod (body->GetAngularVelocity() + rotationStep, fullTurn));
+}
+
+void Polygon::setRotationSpeedFromController (int value)
+{
+    const auto degrees = (float) (value * (360.0 / 127.0));
+    const auto radians = degrees * (pi / 180.0f);
+    body->SetAngularVelocity (std::fmod (radians, fullTurn));
+}
+
+void Polygon::slideEdges (float distance)
+{
+    for (auto* fixture = body->GetFixtureList(); fixture != nullptr; fixture = fixture->GetNext())
+    {
+        auto& box = *static_cast<b2PolygonShape*> (fixture->GetShape());
+        // A box built along a side has that side's direction as its second face normal.
+        const auto direction = std::atan2 (box.m_normals[1].y, box.m_normals[1].x);
+        const auto offset = b2Vec2 (distance * std::cos (direction), distance * std::sin (direction));
+
+        for (auto i = 0; i < box.m_vertexCount; ++i)
+            box.m_vertices[i] += offset;
+    }
+
+    // The engine keeps each fixture's broad-phase box until its body moves, so an edge slid
+    // beyond it would let balls pass; putting the body where it is refreshes every box.
+    body->SetTransform (body->GetPosition(), body->GetAngle());
+
+    // A ball asleep against an edge would stay where it is, in mid-air, once the edge slid away.
+    for (auto* contact = body->GetContactList(); contact != nullptr; contact = contact->next)
+        contact->other->SetAwake (true);
 }
 
 bool Polygon::containsPoint (b2Vec2 point) const

@@ -35,5 +35,19 @@ struct Polygon
 
     /** Half the length of one side of a polygon with this many sides. */
     static float halfSideLengthFor (int numSides);
+
+    /** Steps the rotation speed up by a quarter turn per second, wrapping below a full turn per second. */
+    void stepRotationSpeed();
+
+    /** Sets the rotation speed from a MIDI controller value (0 to 127): value / 127 of a turn per second. */
+    void setRotationSpeedFromController (int value);
+
+    /** Slides every edge box along its own direction (backwards for a negative distance), opening gaps
+        at the corners. The outline, and so the inside test, stays closed. */
+    void slideEdges (float distance);
+
+    static constexpr float rotationStep = 0.7853982f;
+    static constexpr float fullTurn = 6.2831855f;
+    static constexpr float edgeStep = 0.016f;
 };
 } // namespace Physics

@@ -9,6 +9,7 @@
 #include <chrono>
 #include <iomanip>
 #include <iostream>
+#include <thread>
 
 namespace
 {
@@ -175,6 +176,40 @@ void measureNoteSending()
     std::cout << "\nsendNoteOnMessage with an output open (20,000 calls): median / p99 "
               << format (summarise (microseconds), 2) << " us" << std::endl;
 }
+void measureInputBurst()
+{
+    Scene scene (0, 0.0f, 0);
+    auto& editor = *scene.editor;
+    std::vector<double> updates, holds;
+
+    for (auto run = 0; run < 20; ++run)
+    {
+        // The input thread's side: each message is appended under the lock and the update triggered.
+        std::thread input ([&]
+                           {
+            for (auto i = 0; i < 10000; ++i)
+            {
+                const auto message = i % 2 == 0 ? juce::MidiMessage::noteOn (1, 36 + i % 48, (juce::uint8) (1 + i % 126))
+                                                 : juce::MidiMessage::controllerEvent (1, 7, i % 128);
+                const auto start = Clock::now();
+                editor.handleIncomingMidiMessage (nullptr, message);
+                holds.push_back (millisecondsSince (start) * 1000.0);
+            } });
+        input.join();
+
+        const auto start = Clock::now();
+        editor.handleAsyncUpdate();
+        updates.push_back (millisecondsSince (start));
+
+        // Clearing the 5,000 new balls is not part of the update.
+        editor.getWorld().createPolygon (3);
+    }
+
+    std::cout << "\nhandleAsyncUpdate of a burst of 10,000 queued messages (5,000 Note On, 5,000 Control Change), 20 bursts: median / p99 "
+              << format (summarise (updates), 2) << " ms\n"
+              << "handleIncomingMidiMessage on the input thread, lock taken, message appended, update triggered (200,000 calls): median / p99 "
+              << format (summarise (holds), 3) << " us" << std::endl;
+}
 } // namespace
 
 int main (int argc, char** argv)
@@ -194,5 +229,6 @@ int main (int argc, char** argv)
             measureTicks (numBalls, angularVelocity, imageFolder);
 
     measureNoteSending();
+    measureInputBurst();
     return 0;
 }

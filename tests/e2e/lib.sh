@@ -161,14 +161,20 @@ choose_file()
     sleep 1
 }
 
-# Reads the text in a rectangle of the editor (x y width height, editor pixels) of a screenshot,
-# as a person would: enlarged, dark text on light, through OCR.
-read_text()
+# Reads one line of text in a rectangle of a screenshot (x y width height, screen pixels) as a
+# person would: enlarged, dark text on light, through OCR.
+read_screen_text()
 {
     local shot="$1" x="$2" y="$3" width="$4" height="$5"
-    convert "$ARTIFACTS/$shot" -crop "${width}x${height}+$((EDITOR_X + x))+$((EDITOR_Y + y))" +repage \
+    convert "$ARTIFACTS/$shot" -crop "${width}x${height}+${x}+${y}" +repage \
         -resize 400% -colorspace Gray -negate -threshold 50% "$ARTIFACTS/ocr-input.png"
     tesseract "$ARTIFACTS/ocr-input.png" - --psm 7 2>/dev/null | head -n1
+}
+
+# Reads one line of text in a rectangle of the editor, in editor pixels.
+read_text()
+{
+    read_screen_text "$1" "$((EDITOR_X + $2))" "$((EDITOR_Y + $3))" "$4" "$5"
 }
 
 # Prints the colour (RRGGBB) of an editor pixel in a screenshot.
@@ -185,4 +191,52 @@ expect_colour()
         local a=$((16#${actual:channel:2})) e=$((16#${expected:channel:2}))
         [ $((a > e ? a - e : e - a)) -le 3 ] || fail "$what is #$actual, expected #$expected"
     done
+}
+
+# Waits until no visible window's title matches $1.
+wait_for_window_gone()
+{
+    local deadline=$((SECONDS + ${2:-10}))
+    while xdotool search --onlyvisible --name "$1" >/dev/null 2>&1; do
+        [ "$SECONDS" -lt "$deadline" ] || fail "window '$1' is still open"
+        sleep 0.2
+    done
+}
+
+# Presses keys in the window that has the focus, as a user would.
+press_keys()
+{
+    xdotool key --delay 100 "$@"
+    sleep 0.5
+}
+
+# Opens a drop-down list at an editor point, moves down its items with the arrow key the given
+# number of times and picks the item reached, as a user can. The first press reaches the first
+# item, or, when an item is chosen already, the one after it.
+choose_in_box()
+{
+    click_editor "$1" "$2"
+    wait_for_window '^menu$' >/dev/null || fail "the list at $1,$2 did not open"
+    sleep 0.3
+    local downs=()
+    for _ in $(seq 1 "$3"); do downs+=(Down); done
+    xdotool key --delay 50 "${downs[@]}" Return
+    sleep 0.5
+}
+
+# How many "Note: " lines the application has printed so far.
+note_lines()
+{
+    grep -c '^Note: ' "$ARTIFACTS/app.stdout" || true
+}
+
+# Moves the pointer onto the middle of a window: the window manager gives the keyboard to the
+# window under the pointer.
+point_at_window()
+{
+    local window x y width height
+    window="$(wait_for_window "$1")" || fail "no window '$1' to point at"
+    read -r x y width height < <(window_geometry "$window")
+    xdotool mousemove "$((x + width / 2))" "$((y + height / 2))"
+    sleep 0.3
 }

@@ -11,6 +11,8 @@ class EditorFixture : public testing::Test
 protected:
     void SetUp() override
     {
+        midi.addInput ("Keyboard", "keys-id");
+        midi.addInput ("Sequencer", "sequencer-id");
         midi.addOutput ("Synth", "synth-id");
         midi.addOutput ("Drum machine", "drums-id");
         processor = std::make_unique<KelvorAudioProcessor>();
@@ -47,6 +49,29 @@ protected:
 
         return false;
     }
+
+    /** Releases the mouse button at a point of the editor, in pixels. */
+    void releaseMouseAt (float x, float y)
+    {
+        const auto source = juce::Desktop::getInstance().getMainMouseSource();
+        const auto now = juce::Time::getCurrentTime();
+        const juce::MouseEvent event (source, { x, y }, {}, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, editor.get(), editor.get(), now, { x, y }, now, 1, false);
+        editor->mouseUp (event);
+    }
+
+    /** Presses a key as it reaches the editor from the window. */
+    bool press (const juce::KeyPress& key)
+    {
+        return editor->keyPressed (key, editor.get());
+    }
+
+    /** Lets the message loop run, so that asynchronous notifications and updates are delivered. */
+    static void runMessageLoop (int milliseconds = 20)
+    {
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (milliseconds);
+    }
+
+    float angularVelocity() { return editor->getWorld().getPolygon().body->GetAngularVelocity(); }
 
     /** Paints the editor into an image, as the window would. */
     juce::Image paintEditor()

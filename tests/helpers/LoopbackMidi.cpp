@@ -100,11 +100,205 @@ private:
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Output)
 };
 
-LoopbackMidi::LoopbackMidi() = default;
+/** One editor's enabled inputs and registered receivers, with the rules of JUCE's device manager. */
+class LoopbackMidi::InputDevices final : public MidiInputDevices
+{
+public:
+    explicit InputDevices (LoopbackMidi& ownerToUse)
+        : owner (ownerToUse)
+    {
+        const std::lock_guard<std::mutex> guard (owner.deliveryLock);
+        owner.inputDevices.push_back (this);
+    }
+
+    ~InputDevices() override
+    {
+        // Waits for a delivery in progress: once this returns no receiver here is called again.
+        const std::lock_guard<std::mutex> guard (owner.deliveryLock);
+        owner.inputDevices.erase (std::find (owner.inputDevices.begin(), owner.inputDevices.end(), this));
+    }
+
+    bool isMidiInputDeviceEnabled (const juce::String& identifier) const override
+    {
+        const juce::ScopedLock guard (callbackLock);
+        return enabled.contains (identifier);
+    }
+
+    void setMidiInputDeviceEnabled (const juce::String& identifier, bool shouldBeEnabled) override
+    {
+        const juce::ScopedLock guard (callbackLock);
+
+        if (! shouldBeEnabled)
+            enabled.removeString (identifier);
+        else if (owner.isInputPresent (identifier))
+            enabled.addIfNotAlreadyThere (identifier);
+    }
+
+    void addMidiInputDeviceCallback (const juce::String& identifier, juce::MidiInputCallback* callback) override
+    {
+        removeMidiInputDeviceCallback (identifier, callback);
+        const juce::ScopedLock guard (callbackLock);
+
+        if (identifier.isEmpty() || enabled.contains (identifier))
+            callbacks.push_back ({ identifier, callback });
+    }
+
+    void removeMidiInputDeviceCallback (const juce::String& identifier, juce::MidiInputCallback* callback) override
+    {
+        const juce::ScopedLock guard (callbackLock);
+        callbacks.erase (std::remove_if (callbacks.begin(), callbacks.end(), [&] (const auto& entry)
+                                         { return entry.first == identifier && entry.second == callback; }),
+                         callbacks.end());
+    }
+
+    /** Called on the input thread. */
+    void deliver (const juce::String& identifier, const juce::MidiMessage& message)
+    {
+        const juce::ScopedLock guard (callbackLock);
+
+        if (! enabled.contains (identifier) || message.isActiveSense())
+            return;
+
+        for (const auto& [registeredFor, callback] : callbacks)
+            if (registeredFor.isEmpty() || registeredFor == identifier)
+                callback->handleIncomingMidiMessage (nullptr, message);
+    }
+
+private:
+    LoopbackMidi& owner;
+    juce::CriticalSection callbackLock;
+    juce::StringArray enabled;
+    std::vector<std::pair<juce::String, juce::MidiInputCallback*>> callbacks;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (InputDevices)
+};
+
+/** The thread on which every loopback input delivers its messages. */
+class LoopbackMidi::InputThread final : public juce::Thread
+{
+public:
+    explicit InputThread (LoopbackMidi& ownerToUse)
+        : Thread ("Loopback MIDI input")
+        , owner (ownerToUse)
+    {
+        startThread();
+    }
+
+    ~InputThread() override
+    {
+        signalThreadShouldExit();
+        owner.inputQueueChanged.notify_all();
+        stopThread (5000);
+    }
+
+private:
+    LoopbackMidi& owner;
+
+    void run() override
+    {
+        while (! threadShouldExit())
+            owner.deliverNextInputMessage();
+    }
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (InputThread)
+};
+
+LoopbackMidi::LoopbackMidi()
+    : inputThread (std::make_unique<InputThread> (*this))
+{
+}
 
 LoopbackMidi::~LoopbackMidi()
 {
+    inputThread.reset();
     jassert (getNumOpenOutputs() == 0);
+    jassert (inputDevices.empty());
+}
+
+void LoopbackMidi::addInput (const juce::String& name, const juce::String& identifier)
+{
+    const std::lock_guard<std::mutex> guard (lock);
+    inputs.add ({ name, identifier });
+}
+
+void LoopbackMidi::removeInput (const juce::String& identifier)
+{
+    const std::lock_guard<std::mutex> guard (lock);
+    inputs.removeIf ([&] (const auto& info)
+                     { return info.identifier == identifier; });
+}
+
+juce::Array<juce::MidiDeviceInfo> LoopbackMidi::getAvailableInputs()
+{
+    const std::lock_guard<std::mutex> guard (lock);
+    return inputs;
+}
+
+bool LoopbackMidi::isInputPresent (const juce::String& identifier) const
+{
+    const std::lock_guard<std::mutex> guard (lock);
+    return std::any_of (inputs.begin(), inputs.end(), [&] (const auto& info)
+                        { return info.identifier == identifier; });
+}
+
+std::unique_ptr<MidiInputDevices> LoopbackMidi::createInputDevices()
+{
+    return std::make_unique<InputDevices> (*this);
+}
+
+void LoopbackMidi::sendFromInput (const juce::String& identifier, const juce::MidiMessage& message)
+{
+    {
+        const std::lock_guard<std::mutex> guard (inputQueueLock);
+        inputQueue.emplace_back (identifier, message);
+    }
+
+    inputQueueChanged.notify_all();
+}
+
+void LoopbackMidi::deliverNextInputMessage()
+{
+    std::pair<juce::String, juce::MidiMessage> next;
+
+    {
+        std::unique_lock<std::mutex> guard (inputQueueLock);
+        inputQueueChanged.wait_for (guard, std::chrono::milliseconds (50), [this]
+                                    { return ! inputQueue.empty(); });
+
+        if (inputQueue.empty())
+            return;
+
+        next = inputQueue.front();
+        inputQueue.pop_front();
+        delivering = true;
+    }
+
+    {
+        const std::lock_guard<std::mutex> guard (deliveryLock);
+
+        for (auto* devices : inputDevices)
+            devices->deliver (next.first, next.second);
+    }
+
+    {
+        const std::lock_guard<std::mutex> guard (inputQueueLock);
+        delivering = false;
+    }
+
+    inputQueueChanged.notify_all();
+}
+
+size_t LoopbackMidi::getInputBacklog() const
+{
+    const std::lock_guard<std::mutex> guard (inputQueueLock);
+    return inputQueue.size();
+}
+
+bool LoopbackMidi::waitUntilInputIsDelivered (int timeoutMs) const
+{
+    std::unique_lock<std::mutex> guard (inputQueueLock);
+    return inputQueueChanged.wait_for (guard, std::chrono::milliseconds (timeoutMs), [this]
+                                       { return inputQueue.empty() && ! delivering; });
 }
 
 void LoopbackMidi::addOutput (const juce::String& name, const juce::String& identifier)
@@ -136,6 +330,7 @@ std::unique_ptr<MidiOutputDevice> LoopbackMidi::openOutput (const juce::String& 
             return nullptr;
 
         ++numOpenOutputs;
+        ++numOutputOpenings;
     }
 
     return std::make_unique<Output> (*this, identifier);
@@ -194,4 +389,10 @@ int LoopbackMidi::getNumOpenOutputs() const
 {
     const std::lock_guard<std::mutex> guard (lock);
     return numOpenOutputs;
+}
+
+int LoopbackMidi::getNumOutputOpenings() const
+{
+    const std::lock_guard<std::mutex> guard (lock);
+    return numOutputOpenings;
 }

@@ -3,11 +3,14 @@
 #include <app/MidiDevices.h>
 
 #include <condition_variable>
+#include <deque>
 #include <mutex>
 
 /** MIDI devices that exist only in this process. Outputs behave as JUCE's do (a background
     thread writes each queued message when its time comes and drops the rest when stopped) and
-    record everything they write, with the time it would have reached the wire. */
+    record everything they write, with the time it would have reached the wire. Inputs deliver
+    what a test sends them from a background thread, as a real input's thread would, to every
+    editor that enabled them, through the same registration rules as JUCE's device manager. */
 class LoopbackMidi final : public MidiDevices
 {
 public:
@@ -21,6 +24,21 @@ public:
 
     LoopbackMidi();
     ~LoopbackMidi() override;
+
+    /** Makes an input appear in the device list; it can be enabled from then on. */
+    void addInput (const juce::String& name, const juce::String& identifier);
+    /** Makes an input disappear: it can no longer be enabled, though an enabled one keeps working. */
+    void removeInput (const juce::String& identifier);
+
+    /** Queues a message from an input; the input thread delivers it to every editor that enabled the input. */
+    void sendFromInput (const juce::String& identifier, const juce::MidiMessage& message);
+    /** How many messages sent from inputs wait to be delivered. */
+    size_t getInputBacklog() const;
+    /** Waits until the input thread has delivered everything sent so far. */
+    bool waitUntilInputIsDelivered (int timeoutMs) const;
+
+    juce::Array<juce::MidiDeviceInfo> getAvailableInputs() override;
+    std::unique_ptr<MidiInputDevices> createInputDevices() override;
 
     /** Makes an output appear in the device list; it can be opened from then on. */
     void addOutput (const juce::String& name, const juce::String& identifier);
@@ -38,17 +56,35 @@ public:
     bool waitForWrittenMessages (size_t count, int timeoutMs) const;
     void clearWrittenMessages();
 
-    /** How many outputs are open now. */
+    /** How many outputs are open now, and how many times one was opened. */
     int getNumOpenOutputs() const;
+    int getNumOutputOpenings() const;
 
 private:
     class Output;
+    class InputDevices;
+    class InputThread;
 
     mutable std::mutex lock;
     mutable std::condition_variable written;
     juce::Array<juce::MidiDeviceInfo> outputs;
     std::vector<WrittenMessage> writtenMessages;
     int numOpenOutputs = 0;
+    int numOutputOpenings = 0;
+    juce::Array<juce::MidiDeviceInfo> inputs;
+
+    // Held while one input message is handed to the editors, and while an editor's inputs come or go.
+    std::mutex deliveryLock;
+    std::vector<InputDevices*> inputDevices;
+
+    mutable std::mutex inputQueueLock;
+    mutable std::condition_variable inputQueueChanged;
+    std::deque<std::pair<juce::String, juce::MidiMessage>> inputQueue;
+    bool delivering = false;
+    std::unique_ptr<InputThread> inputThread;
+
+    bool isInputPresent (const juce::String& identifier) const;
+    void deliverNextInputMessage();
 
     void recordWrite (const juce::String& identifier, const juce::MidiMessage& message, double dueMs);
     void outputClosed();

@@ -1,0 +1,47 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+#include <map>
+#include <string>
+#include <vector>
+
+/** Chooses the note of a clicked ball: a random degree of the current scale in the current key, in a random octave. */
+class NoteStrategy final
+{
+public:
+    /** The scales; their values are also the item indices of the scale box. */
+    enum class Strategy
+    {
+        random = 0,
+        major = 1,
+        minor = 2
+    };
+
+    NoteStrategy();
+
+    /** A random MIDI note (24 to 83) of the key and scale; prints it as a "Note: " line. */
+    int getRandomNote();
+
+    /** Makes newStrategy the current scale. */
+    void setStrategy (Strategy newStrategy);
+
+    /** Makes name the key if it is one of the twelve sharp note names; otherwise reports it and keeps the key. */
+    void setKey (const std::string& name);
+
+    Strategy getStrategy() const noexcept { return strategy; }
+    const std::string& getKey() const noexcept { return key; }
+    const std::vector<std::string>& getNoteNames() const noexcept { return noteNames; }
+
+private:
+    std::vector<std::string> noteNames { "C", "C#", "D", "D#", "E", "F", "F#", "G", "G#", "A", "A#", "B" };
+    std::map<Strategy, const std::vector<int>> intervals {
+        { Strategy::random, { 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11 } },
+        { Strategy::major, { 0, 2, 4, 5, 7, 9, 11 } },
+        { Strategy::minor, { 0, 2, 3, 5, 7, 8, 10 } },
+    };
+    Strategy strategy = Strategy::major;
+    std::string key = "C";
+    juce::Random random;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (NoteStrategy)
+};
