@@ -10,9 +10,9 @@ NoteOutput::~NoteOutput()
 {
     // Closing the device drops its queue, and a dropped Note Off leaves its note sounding on
     // the synth. Stop the thread first so nothing races, then end every note that may still be
-    // waiting; one that has just gone out gets a second Note Off, which receivers ignore.
+    // waiting; one that went out just before gets a second Note Off, which receivers ignore.
     device->stopBackgroundThread();
-    forgetNoteOffsDueBefore (juce::Time::getMillisecondCounterHiRes() - lateMessageWindowMs);
+    forgetNoteOffsDueBefore (juce::Time::getMillisecondCounterHiRes() - lateNoteOffMarginMs);
 
     for (const auto& noteOff : pendingNoteOffs)
         device->sendMessageNow (noteOff.message);
@@ -20,7 +20,7 @@ NoteOutput::~NoteOutput()
 
 void NoteOutput::sendBlockOfMessages (const juce::MidiBuffer& buffer, double millisecondCounterToStartAt, double samplesPerSecondForBuffer)
 {
-    forgetNoteOffsDueBefore (millisecondCounterToStartAt - lateMessageWindowMs);
+    forgetNoteOffsDueBefore (millisecondCounterToStartAt - lateNoteOffMarginMs);
 
     for (const auto metadata : buffer)
     {
@@ -35,7 +35,8 @@ void NoteOutput::sendBlockOfMessages (const juce::MidiBuffer& buffer, double mil
 
 void NoteOutput::forgetNoteOffsDueBefore (double timeMs)
 {
-    // Due times only grow, as every block starts at the current time.
+    // Due times grow from block to block, as each starts at the current time; one out of order
+    // is only kept longer.
     while (! pendingNoteOffs.empty() && pendingNoteOffs.front().dueMs < timeMs)
         pendingNoteOffs.pop_front();
 }

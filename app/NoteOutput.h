@@ -17,8 +17,9 @@ public:
     /** Queues the buffer's events on the device, to go out at start + position / rate; never waits. */
     void sendBlockOfMessages (const juce::MidiBuffer& buffer, double millisecondCounterToStartAt, double samplesPerSecondForBuffer);
 
-    /** How late the device's thread may still write a message; anything older is gone either way. */
-    static constexpr double lateMessageWindowMs = 200.0;
+    /** How late the device's thread may be with a message: a Note Off due this long before the
+        output closes may still have been waiting, and is sent again. */
+    static constexpr double lateNoteOffMarginMs = 20.0;
 
 private:
     struct PendingNoteOff

@@ -48,6 +48,8 @@ kelvor_add_e2e_test(WindowOpensCentredAndSavesItsSettingsOnClose window_test.sh)
 kelvor_add_e2e_test(StateFilesAreWrittenAndLoadingChangesNothing state_test.sh)
 kelvor_add_e2e_test(WorldIsDrawnInDebugColoursWithTheBallCount drawing_test.sh)
 kelvor_add_e2e_test(PlayingWithMouseKeysAndBoxes play_test.sh)
+kelvor_add_e2e_test(BrokenSettingsFilesAreSurvived bad_settings_test.sh)
+kelvor_add_e2e_test(UnreadableStateFilesAreReported unreadable_state_test.sh)
 
 add_test(NAME Format.SourcesAreClangFormatted COMMAND "${CMAKE_CURRENT_SOURCE_DIR}/scripts/check-format.sh")
 
@@ -55,3 +57,24 @@ add_test(NAME Format.SourcesAreClangFormatted COMMAND "${CMAKE_CURRENT_SOURCE_DI
 add_executable(KelvorBenchmark tests/benchmarks/KelvorBenchmark.cpp)
 target_link_libraries(KelvorBenchmark PRIVATE KelvorTestHelpers)
 target_compile_options(KelvorBenchmark PRIVATE ${KELVOR_WARNING_FLAGS})
+
+# An hour of simulated play; too slow for ThreadSanitizer's run, so it carries a label of its own.
+add_executable(KelvorSoak tests/helpers/TestMain.cpp tests/SoakTest.cpp)
+target_link_libraries(KelvorSoak PRIVATE KelvorTestHelpers)
+target_compile_options(KelvorSoak PRIVATE ${KELVOR_WARNING_FLAGS})
+gtest_discover_tests(KelvorSoak DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 120 PROPERTIES TIMEOUT 1800 LABELS soak)
+
+# The fuzz target's body replays the seed corpus in every build, sanitizer builds included.
+add_executable(KelvorFuzzReplay tests/fuzz/MidiInputFuzzer.cpp tests/fuzz/ReplayCorpus.cpp)
+target_link_libraries(KelvorFuzzReplay PRIVATE KelvorTestHelpers)
+target_compile_options(KelvorFuzzReplay PRIVATE ${KELVOR_WARNING_FLAGS})
+add_test(NAME Fuzz.SeedCorpusReplaysCleanly
+    COMMAND KelvorFuzzReplay "${CMAKE_CURRENT_SOURCE_DIR}/tests/fuzz/corpus")
+set_tests_properties(Fuzz.SeedCorpusReplaysCleanly PROPERTIES TIMEOUT 300 LABELS unit)
+
+# libFuzzer needs clang: scripts/fuzz.sh configures a build with KELVOR_FUZZ on.
+if(KELVOR_FUZZ)
+    add_executable(KelvorMidiFuzzer tests/fuzz/MidiInputFuzzer.cpp)
+    target_link_libraries(KelvorMidiFuzzer PRIVATE KelvorTestHelpers)
+    target_link_options(KelvorMidiFuzzer PRIVATE -fsanitize=fuzzer)
+endif()

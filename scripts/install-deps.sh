@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Installs, with apt, the Debian packages that building (and, with "test", testing) needs.
+# Installs, with apt, the Debian packages that building needs; with "test", testing too; with
+# "fuzz", fuzzing too.
 # Packages already present are left alone; nothing is fetched when all are there.
 set -euo pipefail
 
@@ -19,10 +20,16 @@ test_packages=(
     tesseract-ocr
 )
 
+fuzz_packages=(
+    # libFuzzer comes with clang's runtime libraries.
+    clang libclang-rt-14-dev
+)
+
 packages=("${build_packages[@]}")
-if [ "${1:-}" = "test" ]; then
-    packages+=("${test_packages[@]}")
-fi
+case "${1:-}" in
+    test) packages+=("${test_packages[@]}") ;;
+    fuzz) packages+=("${test_packages[@]}" "${fuzz_packages[@]}") ;;
+esac
 
 missing=()
 for package in "${packages[@]}"; do

@@ -18,7 +18,8 @@ cd "$build"
 case "$kind" in
     address)
         export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1:halt_on_error=1"
-        export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
+        export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1:suppressions=$PWD/../tests/sanitizers/ubsan.supp"
+        export LSAN_OPTIONS="suppressions=$PWD/../tests/sanitizers/lsan.supp"
         ctest --output-on-failure --timeout 900
         ;;
     thread)

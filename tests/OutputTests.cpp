@@ -168,3 +168,32 @@ TEST_F (Output, DestroyingTheEditorRightAfterAContactLeavesNoNoteSounding)
     ASSERT_GE (written.size(), 2u);
     expectEveryNoteEnded (written);
 }
+
+TEST_F (Output, OutputThatCannotBeOpenedWhileNotesPlayLeavesNoneSoundingAndPlayGoesOn)
+{
+    editor->setMidiOutput ("synth-id");
+
+    for (auto i = 0; i < 20; ++i)
+        editor->getWorld().spawnBall (40 + i, 100.0f);
+
+    ASSERT_TRUE (tickUntilANoteIsWritten());
+    tick (5);
+
+    // The synth was unplugged after the list was made; the user picks it again.
+    midi.removeOutput ("synth-id");
+    testing::internal::CaptureStderr();
+    editor->setMidiOutput ("synth-id");
+    EXPECT_EQ (testing::internal::GetCapturedStderr(), "Error opening midioutput device synth-id\n");
+    EXPECT_EQ (midi.getNumOpenOutputs(), 0);
+
+    const auto writtenBefore = midi.getWrittenMessages().size();
+    tick (100);
+    EXPECT_EQ (editor->getWorld().getBalls().size(), 20u);
+    juce::Thread::sleep (150);
+    EXPECT_EQ (midi.getWrittenMessages().size(), writtenBefore);
+    expectEveryNoteEnded (midi.getWrittenMessages());
+
+    // Another output brings the sound back.
+    editor->setMidiOutput ("drums-id");
+    ASSERT_TRUE (tickUntilANoteIsWritten());
+}

@@ -1,12 +1,18 @@
-// Prints the instrument's performance figures: what one world tick costs (the engine's step and
-// the system's own work around it), what one paint costs, and what playing one note costs.
-// Run it from a Release build: build/KelvorBenchmark [output folder for images]
+// Prints the instrument's performance figures in one table: what one world tick costs (the
+// engine's step and the system's own work around it), one paint, one note sent, a burst of MIDI
+// input, and, when scripts/benchmark.sh measured them, start-up time and peak memory. Then the
+// feedback-loop measurement: an output patched back into an input.
+//
+//   KelvorBenchmark [--images FOLDER] [--startup MEDIAN_MS P99_MS] [--peak-memory KB]
+//   KelvorBenchmark --measure-peak-memory      (prints the peak resident memory with 1,000 balls)
+//   KelvorBenchmark --feedback-only            (only the feedback-loop measurement)
 
 #include <app/PluginEditor.h>
 #include <helpers/LoopbackMidi.h>
 
 #include <algorithm>
 #include <chrono>
+#include <fstream>
 #include <iomanip>
 #include <iostream>
 #include <thread>
@@ -14,6 +20,7 @@
 namespace
 {
 using Clock = std::chrono::steady_clock;
+constexpr double tickBudgetMs = 60.0;
 
 double millisecondsSince (Clock::time_point start)
 {
@@ -33,21 +40,44 @@ Summary summarise (std::vector<double> samples)
     return { at (0.5), at (0.99) };
 }
 
-std::string format (Summary summary, int decimals = 3)
+std::string fixed (double value, int decimals)
 {
     std::ostringstream text;
-    text << std::fixed << std::setprecision (decimals) << summary.median << " / " << summary.p99;
+    text << std::fixed << std::setprecision (decimals) << value;
     return text.str();
 }
 
-/** Forwards the world's contact callbacks and adds up the time they take: the system's work inside the step. */
+void printRow (const std::string& figure, Summary summary, const std::string& unit, int decimals, bool shareOfTick = false)
+{
+    std::cout << "| " << std::left << std::setw (62) << figure << " | " << std::right << std::setw (9) << fixed (summary.median, decimals)
+              << " | " << std::setw (9) << fixed (summary.p99, decimals) << " | " << std::left << std::setw (4) << unit << " | "
+              << std::right << std::setw (8) << (shareOfTick ? fixed (summary.median / tickBudgetMs * 100.0, 1) + " %" : std::string ("")) << " |"
+              << std::endl;
+}
+
+long statusKilobytes (const std::string& field)
+{
+    std::ifstream status ("/proc/self/status");
+    std::string line;
+
+    while (std::getline (status, line))
+        if (line.rfind (field + ":", 0) == 0)
+            return std::stol (line.substr (field.size() + 1));
+
+    return -1;
+}
+
+/** Forwards the world's contact callbacks and adds up their time: the system's work inside the step. */
 class TimedContactListener final : public b2ContactListener
 {
 public:
     explicit TimedContactListener (Physics::KelvorWorld& worldToTime)
         : world (worldToTime)
     {
+        world.getPhysicsWorld().SetContactListener (this);
     }
+
+    ~TimedContactListener() override { world.getPhysicsWorld().SetContactListener (&world); }
 
     void BeginContact (b2Contact* contact) override
     {
@@ -64,6 +94,7 @@ public:
     int contacts = 0;
 };
 
+/** An editor with an output open, its balls fallen and gathered in the polygon. */
 struct Scene
 {
     LoopbackMidi midi;
@@ -82,7 +113,6 @@ struct Scene
         for (auto i = 0; i < numBalls; ++i)
             world.spawnBall (36 + i % 48, (float) (i % 127));
 
-        // A few simulated seconds: the balls have fallen and gathered at the bottom of the polygon.
         for (auto i = 0; i < settlingTicks; ++i)
             world.timerCallback();
     }
@@ -90,17 +120,15 @@ struct Scene
     ~Scene() { editor.reset(); }
 };
 
-void measureTicks (int numBalls, float angularVelocity, const juce::File& imageFolder)
+void measureTicks (int numBalls, bool turning, const juce::File& imageFolder)
 {
     // A thousand packed balls cost the engine a large part of a second a step: fewer samples there.
     const auto ticks = numBalls >= 1000 ? 30 : 200;
-    Scene scene (numBalls, angularVelocity, numBalls >= 1000 ? 150 : 250);
+    Scene scene (numBalls, turning ? 1.5707964f : 0.0f, numBalls >= 1000 ? 150 : 250);
     auto& world = scene.editor->getWorld();
     TimedContactListener listener (world);
-    world.getPhysicsWorld().SetContactListener (&listener);
 
     std::vector<double> engine, own, total, paint;
-    auto notes = 0;
 
     for (auto i = 0; i < ticks; ++i)
     {
@@ -120,8 +148,6 @@ void measureTicks (int numBalls, float angularVelocity, const juce::File& imageF
         engine.push_back (step - listener.milliseconds);
         own.push_back (removal + listener.milliseconds + repaint);
         total.push_back (millisecondsSince (start));
-        notes += listener.contacts;
-        listener.contacts = 0;
     }
 
     juce::Image image (juce::Image::RGB, 500, 500, true);
@@ -140,25 +166,19 @@ void measureTicks (int numBalls, float angularVelocity, const juce::File& imageF
         paint.push_back (millisecondsSince (start));
     }
 
-    world.getPhysicsWorld().SetContactListener (&world);
-
     if (imageFolder != juce::File())
     {
-        const auto file = imageFolder.getChildFile ("balls-" + juce::String (numBalls) + (angularVelocity != 0.0f ? "-turning" : "-at-rest") + ".png");
+        const auto file = imageFolder.getChildFile ("balls-" + juce::String (numBalls) + (turning ? "-turning" : "-at-rest") + ".png");
         file.deleteFile();
         juce::FileOutputStream stream (file);
         juce::PNGImageFormat().writeImageToStream (image, stream);
     }
 
-    const auto tickSummary = summarise (total);
-    std::cout << std::setw (6) << numBalls << "  " << std::setw (9) << (angularVelocity != 0.0f ? "turning" : "at rest")
-              << "  " << std::setw (8) << world.getBalls().size()
-              << "  " << std::setw (17) << format (summarise (engine))
-              << "  " << std::setw (17) << format (summarise (own))
-              << "  " << std::setw (17) << format (tickSummary)
-              << "  " << std::setw (8) << std::fixed << std::setprecision (1) << tickSummary.median / 60.0 * 100.0 << "%"
-              << "  " << std::setw (8) << std::setprecision (1) << (double) notes / ticks
-              << "  " << std::setw (15) << format (summarise (paint), 2) << std::endl;
+    const auto description = std::to_string (numBalls) + " balls, polygon " + (turning ? "turning" : "at rest");
+    printRow ("Tick, " + description + ": Box2D step", summarise (engine), "ms", 3, true);
+    printRow ("Tick, " + description + ": own work", summarise (own), "ms", 3, true);
+    printRow ("Tick, " + description + ": whole tick", summarise (total), "ms", 3, true);
+    printRow ("Paint of the 500 x 500 editor, " + description, summarise (paint), "ms", 2);
 }
 
 void measureNoteSending()
@@ -173,9 +193,9 @@ void measureNoteSending()
         microseconds.push_back (millisecondsSince (start) * 1000.0);
     }
 
-    std::cout << "\nsendNoteOnMessage with an output open (20,000 calls): median / p99 "
-              << format (summarise (microseconds), 2) << " us" << std::endl;
+    printRow ("sendNoteOnMessage, output open (20,000 calls)", summarise (microseconds), "us", 2);
 }
+
 void measureInputBurst()
 {
     Scene scene (0, 0.0f, 0);
@@ -205,30 +225,134 @@ void measureInputBurst()
         editor.getWorld().createPolygon (3);
     }
 
-    std::cout << "\nhandleAsyncUpdate of a burst of 10,000 queued messages (5,000 Note On, 5,000 Control Change), 20 bursts: median / p99 "
-              << format (summarise (updates), 2) << " ms\n"
-              << "handleIncomingMidiMessage on the input thread, lock taken, message appended, update triggered (200,000 calls): median / p99 "
-              << format (summarise (holds), 3) << " us" << std::endl;
+    printRow ("handleAsyncUpdate, burst of 10,000 (5,000 Note On, 5,000 CC)", summarise (updates), "ms", 2);
+    printRow ("Input thread per message (lock, append, trigger), 200,000", summarise (holds), "us", 3);
+}
+
+long measurePeakMemory()
+{
+    Scene scene (1000, 0.0f, 150);
+    juce::Image image (juce::Image::RGB, 500, 500, true);
+    juce::Graphics g (image);
+    scene.editor->paintEntireComponent (g, false);
+    return statusKilobytes ("VmHWM");
+}
+
+/** An output patched straight back into the input: every note that sounds drops another ball. */
+void measureFeedbackLoop()
+{
+    LoopbackMidi midi;
+    midi.addOutput ("Patch out", "loop-out");
+    midi.addInput ("Patch in", "loop-in");
+    midi.connectOutputToInput ("loop-out", "loop-in");
+
+    KelvorAudioProcessor processor;
+    auto editor = std::make_unique<KelvorAudioProcessorEditor> (processor, midi);
+    editor->setMidiOutput ("loop-out");
+    editor->setMidiInput ("loop-in");
+    auto& world = editor->getWorld();
+
+    // Ticks every 60 ms as the timer would, with the message loop delivering the echoes between them.
+    world.stopTimer();
+    world.spawnBall (60, 100.0f);
+
+    std::cout << "\nFeedback loop: output patched into input, channel 1 to channel 1, one ball to start\n"
+              << "| seconds | balls | tick (ms) |\n|---:|---:|---:|\n";
+
+    const auto start = Clock::now();
+    auto nextReport = 0.0;
+    auto overBudgetAt = -1.0;
+    size_t ballsWhenOver = 0;
+    std::vector<std::pair<double, size_t>> growth;
+
+    for (auto tick = 0; tick < 5000; ++tick)
+    {
+        const auto due = tick * tickBudgetMs;
+        const auto wait = due - millisecondsSince (start);
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (std::max (1, (int) wait));
+
+        const auto tickStart = Clock::now();
+        world.timerCallback();
+        const auto tickMs = millisecondsSince (tickStart);
+        const auto seconds = millisecondsSince (start) / 1000.0;
+        growth.emplace_back (seconds, world.getBalls().size());
+
+        if (seconds >= nextReport || tickMs > tickBudgetMs)
+        {
+            std::cout << "| " << fixed (seconds, 1) << " | " << world.getBalls().size() << " | " << fixed (tickMs, 2) << " |" << std::endl;
+            nextReport += 0.25;
+        }
+
+        if (tickMs > tickBudgetMs)
+        {
+            overBudgetAt = seconds;
+            ballsWhenOver = world.getBalls().size();
+            break;
+        }
+    }
+
+    // How long the ball count takes to double, from 10 balls to the end.
+    auto firstAtTen = std::find_if (growth.begin(), growth.end(), [] (const auto& sample)
+                                    { return sample.second >= 10; });
+
+    if (firstAtTen != growth.end() && growth.back().second > firstAtTen->second)
+    {
+        const auto doublings = std::log2 ((double) growth.back().second / (double) firstAtTen->second);
+        std::cout << "\nBalls double every " << fixed ((growth.back().first - firstAtTen->first) / doublings, 2) << " s once there are 10.";
+    }
+
+    if (overBudgetAt >= 0.0)
+        std::cout << " The first tick over its 60 ms came after " << fixed (overBudgetAt, 1) << " s, with " << ballsWhenOver << " balls." << std::endl;
+    else
+        std::cout << " No tick went over its 60 ms in " << fixed (millisecondsSince (start) / 1000.0, 1) << " s." << std::endl;
+
+    editor.reset();
 }
 } // namespace
 
 int main (int argc, char** argv)
 {
     juce::ScopedJuceInitialiser_GUI juceInitialiser;
-    const auto imageFolder = argc > 1 ? juce::File::getCurrentWorkingDirectory().getChildFile (argv[1]) : juce::File();
+    const juce::StringArray arguments (argv + 1, argc - 1);
 
-    if (imageFolder != juce::File())
+    if (arguments.contains ("--measure-peak-memory"))
+    {
+        std::cout << measurePeakMemory() << std::endl;
+        return 0;
+    }
+
+    if (arguments.contains ("--feedback-only"))
+    {
+        measureFeedbackLoop();
+        return 0;
+    }
+
+    juce::File imageFolder;
+
+    if (const auto index = arguments.indexOf ("--images"); index >= 0 && index + 1 < arguments.size())
+    {
+        imageFolder = juce::File::getCurrentWorkingDirectory().getChildFile (arguments[index + 1]);
         imageFolder.createDirectory();
+    }
 
-    std::cout << "One tick, in ms (median / p99); the tick's budget is its 60 ms interval.\n"
-              << "engine: Box2D's step without the contact callbacks; own: removals, contacts turned into notes, the repaint request.\n\n"
-              << " balls   polygon  in world  engine step (ms)  own work (ms)      whole tick (ms)    budget    notes/tick  paint (ms)\n";
+    std::cout << "| Figure | Median | p99 | Unit | Of the 60 ms tick |\n|---|---:|---:|---|---:|\n";
 
     for (const auto numBalls : { 100, 300, 1000 })
-        for (const auto angularVelocity : { 0.0f, 1.5707964f })
-            measureTicks (numBalls, angularVelocity, imageFolder);
+        for (const auto turning : { false, true })
+            measureTicks (numBalls, turning, imageFolder);
 
     measureNoteSending();
     measureInputBurst();
+
+    if (const auto index = arguments.indexOf ("--startup"); index >= 0 && index + 2 < arguments.size())
+        printRow ("Start-up to the first painted window, under Xvfb", { arguments[index + 1].getDoubleValue(), arguments[index + 2].getDoubleValue() }, "ms", 0);
+
+    if (const auto index = arguments.indexOf ("--peak-memory"); index >= 0 && index + 1 < arguments.size())
+    {
+        const auto megabytes = arguments[index + 1].getDoubleValue() / 1024.0;
+        printRow ("Peak resident memory, 1,000 balls settled and painted", { megabytes, megabytes }, "MB", 1);
+    }
+
+    measureFeedbackLoop();
     return 0;
 }

@@ -54,10 +54,24 @@ e2e_start_display()
 }
 
 # Launches the application with the fresh home folder and waits for its main window.
+# With E2E_AS_OTHER_USER set, root runs it as the unprivileged user "nobody", for whom file
+# permissions hold.
 e2e_launch_app()
 {
     local app="$1"
-    HOME="$APP_HOME" "$app" >"$ARTIFACTS/app.stdout" 2>"$ARTIFACTS/app.stderr" &
+    local as_user=()
+    if [ -n "${E2E_AS_OTHER_USER:-}" ] && [ "$(id -u)" -eq 0 ]; then
+        # Somewhere nobody can read the program and write its home.
+        cp "$app" "$APP_HOME/kelvor"
+        app="$APP_HOME/kelvor"
+        chown -R nobody:nogroup "$APP_HOME"
+        as_user=(setpriv --reuid=65534 --regid=65534 --clear-groups)
+    fi
+    # Under AddressSanitizer, unwind fully on every allocation: the X libraries the framework loads
+    # have no frame pointers, and the leak suppressions need the framework's frames above them.
+    local asan_options="${ASAN_OPTIONS:-}"
+    [ -z "$asan_options" ] || asan_options="$asan_options:fast_unwind_on_malloc=0"
+    HOME="$APP_HOME" ASAN_OPTIONS="$asan_options" "${as_user[@]}" "$app" >"$ARTIFACTS/app.stdout" 2>"$ARTIFACTS/app.stderr" &
     APP_PID=$!
 
     WINDOW_ID="$(timeout 30 xdotool search --sync --onlyvisible --name '^Kelvor Project$' | head -n1)" \
@@ -91,10 +105,13 @@ pixel()
 # Clicks at a position in editor pixels.
 click_editor()
 {
-    xdotool mousemove "$((EDITOR_X + $1))" "$((EDITOR_Y + $2))" click 1
+    xdotool mousemove "$((EDITOR_X + $1))" "$((EDITOR_Y + $2))"
+    sleep 0.05
+    xdotool click 1
 }
 
-# Waits up to $2 seconds for the application to exit; prints its exit status.
+# Waits up to $1 seconds for the application to exit, and sets APP_EXIT_STATUS to its exit status.
+# (Called directly, not in $(...): only this shell can wait for its own child.)
 wait_for_exit()
 {
     local deadline=$((SECONDS + $1))
@@ -102,10 +119,18 @@ wait_for_exit()
         [ "$SECONDS" -lt "$deadline" ] || fail "the application did not quit"
         sleep 0.2
     done
-    local status=0
-    wait "$APP_PID" || status=$?
+    APP_EXIT_STATUS=0
+    wait "$APP_PID" || APP_EXIT_STATUS=$?
     APP_PID=""
-    echo "$status"
+}
+
+# Presses the close button at the right-hand end of the framework's title bar.
+press_close_button()
+{
+    xdotool mousemove "$((WINDOW_X + WINDOW_WIDTH - BORDER - TITLE_BAR_HEIGHT / 2))" "$((WINDOW_Y + BORDER + TITLE_BAR_HEIGHT / 2))"
+    # As a hand would: the pointer rests on the button a moment before it clicks.
+    sleep 0.2
+    xdotool click 1
 }
 
 # Waits for a visible window whose title matches $1 and prints its id.
@@ -239,4 +264,14 @@ point_at_window()
     read -r x y width height < <(window_geometry "$window")
     xdotool mousemove "$((x + width / 2))" "$((y + height / 2))"
     sleep 0.3
+}
+
+# Presses "Cancel" in the framework's own file dialog titled $1.
+cancel_file_dialog()
+{
+    local dialog dx dy dw dh
+    dialog="$(wait_for_window "^$1\$")" || fail "no '$1' dialog"
+    read -r dx dy dw dh < <(window_geometry "$dialog")
+    xdotool mousemove "$((dx + dw - 148))" "$((dy + dh - 24))" click 1
+    sleep 0.5
 }

@@ -17,9 +17,9 @@ screenshot "window.png"
 [ "$WINDOW_Y" -eq $((SCREEN_HEIGHT / 2 - WINDOW_HEIGHT / 2)) ] || fail "window y is $WINDOW_Y"
 
 # The close button is the right-most square of the framework's title bar.
-xdotool mousemove "$((WINDOW_X + WINDOW_WIDTH - BORDER - TITLE_BAR_HEIGHT / 2))" "$((WINDOW_Y + BORDER + TITLE_BAR_HEIGHT / 2))" click 1
-status="$(wait_for_exit 15)"
-[ "$status" -eq 0 ] || fail "the application exited with status $status"
+press_close_button
+wait_for_exit 15
+[ "$APP_EXIT_STATUS" -eq 0 ] || fail "the application exited with status $APP_EXIT_STATUS"
 
 settings="$APP_HOME/.config/Kelvor Project.settings"
 [ -f "$settings" ] || fail "no settings file at $settings"

@@ -340,13 +340,26 @@ void LoopbackMidi::recordWrite (const juce::String& identifier, const juce::Midi
 {
     const auto writtenMs = juce::Time::getMillisecondCounterHiRes();
     const auto* data = message.getRawData();
+    juce::String patchedInput;
 
     {
         const std::lock_guard<std::mutex> guard (lock);
         writtenMessages.push_back ({ identifier, { data, data + message.getRawDataSize() }, dueMs, writtenMs });
+
+        if (const auto cable = patchCables.find (identifier); cable != patchCables.end())
+            patchedInput = cable->second;
     }
 
     written.notify_all();
+
+    if (patchedInput.isNotEmpty())
+        sendFromInput (patchedInput, message);
+}
+
+void LoopbackMidi::connectOutputToInput (const juce::String& outputIdentifier, const juce::String& inputIdentifier)
+{
+    const std::lock_guard<std::mutex> guard (lock);
+    patchCables[outputIdentifier] = inputIdentifier;
 }
 
 void LoopbackMidi::outputClosed()
@@ -383,6 +396,12 @@ void LoopbackMidi::clearWrittenMessages()
 {
     const std::lock_guard<std::mutex> guard (lock);
     writtenMessages.clear();
+}
+
+std::vector<LoopbackMidi::WrittenMessage> LoopbackMidi::takeWrittenMessages()
+{
+    const std::lock_guard<std::mutex> guard (lock);
+    return std::exchange (writtenMessages, {});
 }
 
 int LoopbackMidi::getNumOpenOutputs() const

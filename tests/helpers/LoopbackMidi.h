@@ -4,6 +4,7 @@
 
 #include <condition_variable>
 #include <deque>
+#include <map>
 #include <mutex>
 
 /** MIDI devices that exist only in this process. Outputs behave as JUCE's do (a background
@@ -48,6 +49,10 @@ public:
     juce::Array<juce::MidiDeviceInfo> getAvailableOutputs() override;
     std::unique_ptr<MidiOutputDevice> openOutput (const juce::String& identifier) override;
 
+    /** Wires an output back into an input, as a careless patch cable would: whatever the output
+        writes, the input sends. */
+    void connectOutputToInput (const juce::String& outputIdentifier, const juce::String& inputIdentifier);
+
     /** Everything written so far, in the order it was written. */
     std::vector<WrittenMessage> getWrittenMessages() const;
     /** Only what was written to one device. */
@@ -55,6 +60,8 @@ public:
     /** Waits until at least count messages have been written, or the timeout passes. */
     bool waitForWrittenMessages (size_t count, int timeoutMs) const;
     void clearWrittenMessages();
+    /** Everything written so far, leaving nothing behind. */
+    std::vector<WrittenMessage> takeWrittenMessages();
 
     /** How many outputs are open now, and how many times one was opened. */
     int getNumOpenOutputs() const;
@@ -72,6 +79,7 @@ private:
     int numOpenOutputs = 0;
     int numOutputOpenings = 0;
     juce::Array<juce::MidiDeviceInfo> inputs;
+    std::map<juce::String, juce::String> patchCables;
 
     // Held while one input message is handed to the editors, and while an editor's inputs come or go.
     std::mutex deliveryLock;

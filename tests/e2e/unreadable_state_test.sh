@@ -1,0 +1,40 @@
+#!/usr/bin/env bash
+# "Load a saved state..." of a file that cannot be read reports it and changes nothing; choosing a
+# folder only opens the folder. Either way the instrument goes on playing.
+source "$(dirname "$0")/lib.sh"
+
+app="$1"
+e2e_start_display "$2/unreadable-state"
+E2E_AS_OTHER_USER=1 e2e_launch_app "$app"
+
+locked="$APP_HOME/locked.kelvor"
+echo '<KelvorState/>' >"$locked"
+chown nobody:nogroup "$locked"
+chmod 000 "$locked"
+mkdir -p "$APP_HOME/a folder.kelvor"
+
+choose_option "Load a saved state..."
+choose_file "Load a saved state" "$locked"
+alert="$(wait_for_window '^Error whilst loading$')" || fail "no 'Error whilst loading' message"
+screenshot "unreadable.png"
+read -r ax ay aw ah < <(window_geometry "$alert")
+message="$(read_screen_text unreadable.png $((ax + 75)) $((ay + 60)) $((aw - 85)) 24)"
+[ "$message" = "Couldn't read from the specified file!" ] || fail "the message reads '$message'"
+point_at_window '^Error whilst loading$'
+press_keys Return
+wait_for_window_gone '^Error whilst loading$'
+
+# A folder cannot be loaded: the dialog opens it instead, and "Cancel" leaves the dialog.
+choose_option "Load a saved state..."
+choose_file "Load a saved state" "$APP_HOME/a folder.kelvor"
+screenshot "folder.png"
+cancel_file_dialog "Load a saved state"
+wait_for_window_gone '^Load a saved state$'
+
+titles="$(visible_window_titles)"
+[ "$titles" = "Kelvor Project" ] || fail "windows open: $(echo "$titles" | tr '\n' '|')"
+click_editor 250 250
+sleep 0.5
+[ "$(note_lines)" -eq 1 ] || fail "the instrument did not play after the failed loads"
+
+echo "PASS: an unreadable file is reported, a folder is not loaded, and play goes on"

@@ -1,0 +1,156 @@
+// Fuzz target: arbitrary bytes become a stream of MIDI messages (any status, running status,
+// truncated and oversized messages, SysEx) delivered through the editor's input path into a live
+// editor with a world, with the channels changing and the world ticking in between.
+//
+// Built with libFuzzer under clang (scripts/fuzz.sh); the same function also replays the seed
+// corpus in every ordinary test build (ReplayCorpus.cpp).
+
+#include <app/PluginEditor.h>
+#include <helpers/LoopbackMidi.h>
+
+namespace juce
+{
+// The message loop's own step, to deliver the asynchronous updates the editors posted.
+bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
+} // namespace juce
+
+namespace
+{
+/** Reads the fuzzer's bytes one decision at a time; past the end every read gives 0. */
+class ByteReader
+{
+public:
+    ByteReader (const uint8_t* dataToRead, size_t sizeToRead)
+        : data (dataToRead)
+        , size (sizeToRead)
+    {
+    }
+
+    bool empty() const { return position >= size; }
+    int next() { return empty() ? 0 : data[position++]; }
+
+    /** Up to count bytes, fewer at the end of the input. */
+    std::vector<juce::uint8> take (int count)
+    {
+        const auto available = std::min ((size_t) count, size - std::min (size, position));
+        std::vector<juce::uint8> bytes (data + position, data + position + available);
+        position += available;
+        return bytes;
+    }
+
+private:
+    const uint8_t* data;
+    size_t size;
+    size_t position = 0;
+};
+
+/** What outlives one input: the GUI layer, the loopback devices and the processor. */
+struct Host
+{
+    juce::ScopedJuceInitialiser_GUI gui;
+    LoopbackMidi midi;
+    KelvorAudioProcessor processor;
+
+    Host() { midi.addOutput ("Synth", "synth-id"); }
+};
+
+Host& host()
+{
+    // Never destroyed: the fuzzer ends the process with exit(), when JUCE's own statics may be gone.
+    static auto* instance = new Host();
+    return *instance;
+}
+
+/** Splits bytes as a device would send them into messages, running status and SysEx included. */
+void deliverStream (KelvorAudioProcessorEditor& editor, const std::vector<juce::uint8>& bytes, juce::uint8& runningStatus)
+{
+    auto position = 0;
+    const auto size = (int) bytes.size();
+
+    while (position < size)
+    {
+        auto used = 0;
+        const juce::MidiMessage message (bytes.data() + position, size - position, used, runningStatus, 0.0, false);
+
+        if (message.getRawDataSize() == 0 || used <= 0)
+        {
+            ++position; // a data byte with no status before it: a device would drop it
+            continue;
+        }
+
+        position += used;
+
+        if (message.getRawData()[0] < 0xF0)
+            runningStatus = message.getRawData()[0];
+
+        editor.handleIncomingMidiMessage (nullptr, message);
+    }
+}
+
+const int keyCodes[] = { '3', '4', '5', '6', '7', '8', '9', 'r', 'R', 'i', 'I', 'd', 'D', 'n', 'g', juce::KeyPress::numberPad7 };
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
+{
+    auto& shared = host();
+    ByteReader input (data, size);
+
+    {
+        KelvorAudioProcessorEditor editor (shared.processor, shared.midi);
+        // Channels outside 1 to 16 too: the editor must cope with whatever it is set to.
+        editor.setMidiInputChannel (input.next() % 18);
+        editor.setMidiOutputChannel (input.next() % 18);
+
+        if (input.next() % 2 == 0)
+            editor.setMidiOutput ("synth-id");
+
+        juce::uint8 runningStatus = 0;
+
+        while (! input.empty())
+        {
+            switch (input.next() % 10)
+            {
+                case 0:
+                case 1:
+                case 2:
+                    deliverStream (editor, input.take (1 + input.next() % 48), runningStatus);
+                    break;
+                case 3:
+                {
+                    // One message of any length and content: truncated, oversized, nonsense.
+                    const auto raw = input.take (1 + input.next() % 40);
+
+                    if (! raw.empty())
+                        editor.handleIncomingMidiMessage (nullptr, juce::MidiMessage (raw.data(), (int) raw.size()));
+
+                    break;
+                }
+                case 4:
+                case 5:
+                    editor.handleAsyncUpdate();
+                    break;
+                case 6:
+                    editor.getWorld().timerCallback();
+                    break;
+                case 7:
+                    editor.keyPressed (juce::KeyPress (keyCodes[input.next() % (int) std::size (keyCodes)]));
+                    break;
+                case 8:
+                    editor.setMidiInputChannel (input.next() % 18);
+                    break;
+                default:
+                    editor.setMidiOutputChannel (input.next() % 18);
+                    break;
+            }
+        }
+
+        editor.handleAsyncUpdate();
+        editor.getWorld().timerCallback();
+    }
+
+    while (juce::dispatchNextMessageOnSystemQueue (true))
+    {
+    }
+
+    return 0;
+}
