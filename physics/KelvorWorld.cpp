@@ -1,5 +1,7 @@
 #include "KelvorWorld.h"
 
+#include "FixtureDefinition.h"
+
 #include <algorithm>
 #include <cstdlib>
 
@@ -61,13 +63,8 @@ void KelvorWorld::createWalls()
         b2PolygonShape shape;
         shape.SetAsBox (wall.halfWidth, wall.halfHeight, wall.centre, 0.0f);
 
-        b2FixtureDef fixtureDef;
-        fixtureDef.shape = &shape;
-        fixtureDef.friction = 0.2f;
-        fixtureDef.restitution = 0.0f;
-        fixtureDef.density = 0.0f;
-        fixtureDef.isSensor = true;
-        walls->CreateFixture (&fixtureDef);
+        const auto fixture = fixtureDefinition (shape, 0.0f, 0.2f, 0.0f, true);
+        walls->CreateFixture (&fixture);
     }
 }
 
@@ -193,12 +190,8 @@ void KelvorWorld::spawnBall (int note, float velocity)
     b2CircleShape circle;
     circle.m_radius = Ball::radiusForVelocity (velocity);
 
-    b2FixtureDef fixtureDef;
-    fixtureDef.shape = &circle;
-    fixtureDef.density = 1.0f;
-    fixtureDef.friction = 0.0f;
-    fixtureDef.restitution = 0.75f;
-    ball->body->CreateFixture (&fixtureDef);
+    const auto fixture = fixtureDefinition (circle, 1.0f, 0.0f, 0.75f);
+    ball->body->CreateFixture (&fixture);
 
     ball->body->SetUserData (ball.get());
     ball->note = note;

@@ -1,12 +1,13 @@
 #include "Polygon.h"
 
+#include "FixtureDefinition.h"
+
 #include <cmath>
 
 namespace Physics
 {
 namespace
 {
-    constexpr float twoPi = 6.2831855f;
     constexpr float pi = 3.1415927f;
 
     b2Vec2 cornerAt (float radius, float angle)
@@ -72,12 +73,8 @@ std::unique_ptr<Polygon> Polygon::create (b2World& world, b2Vec2 centre, int num
                        b2Vec2 ((first.x + second.x) * 0.5f, (first.y + second.y) * 0.5f),
                        std::atan2 (second.y - first.y, second.x - first.x));
 
-        b2FixtureDef fixtureDef;
-        fixtureDef.shape = &edge;
-        fixtureDef.friction = 0.2f;
-        fixtureDef.restitution = 0.0f;
-        fixtureDef.density = 0.0f;
-        polygon->body->CreateFixture (&fixtureDef);
+        const auto fixture = fixtureDefinition (edge, 0.0f, 0.2f, 0.0f);
+        polygon->body->CreateFixture (&fixture);
     }
 
     polygon->outline = makeOutline (polygon->corners, numSides);

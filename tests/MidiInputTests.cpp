@@ -184,7 +184,7 @@ TEST_F (MidiInput, FloodFromTheInputThreadWhileUpdatesRunAndTheEditorGoes)
     // A player's gear that never stops sending: mostly controller changes and notes on another
     // channel, with now and then a note that drops a ball.
     std::atomic<bool> stop { false };
-    std::atomic<int> sent { 0 };
+    std::atomic<int> sent { 0 }, notesOnChannelOne { 0 };
     std::thread sender ([&]
                         {
         for (auto i = 0; ! stop; ++i)
@@ -198,7 +198,10 @@ TEST_F (MidiInput, FloodFromTheInputThreadWhileUpdatesRunAndTheEditorGoes)
             const auto* input = i % 2 == 0 ? "keys-id" : "sequencer-id";
 
             if (i % 2000 == 0)
+            {
+                ++notesOnChannelOne;
                 midi.sendFromInput (input, bytes (0x90, 36 + i % 48, 1 + i % 126));
+            }
             else if (i % 3 == 0)
                 midi.sendFromInput (input, bytes (0xB0, 7, i % 128));
             else
@@ -214,7 +217,7 @@ TEST_F (MidiInput, FloodFromTheInputThreadWhileUpdatesRunAndTheEditorGoes)
         tick();
     }
 
-    EXPECT_LE (editor->getWorld().getBalls().size(), (size_t) sent / 2000 + 1);
+    EXPECT_LE (editor->getWorld().getBalls().size(), (size_t) notesOnChannelOne);
 
     // Gone in the middle of the flood.
     editor.reset();

@@ -4,24 +4,12 @@
 
 #include <fstream>
 #include <helpers/EditorFixture.h>
+#include <helpers/ProcessStatus.h>
 #include <map>
 #include <random>
 
 namespace
 {
-/** A line of /proc/self/status, in kilobytes. */
-long statusKilobytes (const std::string& field)
-{
-    std::ifstream status ("/proc/self/status");
-    std::string line;
-
-    while (std::getline (status, line))
-        if (line.rfind (field + ":", 0) == 0)
-            return std::stol (line.substr (field.size() + 1));
-
-    return -1;
-}
-
 /** Follows every sounding note, per device, channel and note number, across the written messages. */
 class NoteLedger
 {
@@ -122,7 +110,7 @@ TEST_F (Soak, AnHourOfPlayKeepsMemoryFlatBallsBoundedAndNoNoteSounding)
             ledger.add (midi.takeWrittenMessages());
 
         if (tick % 5000 == 4999)
-            residentKilobytes.emplace_back (tick + 1, statusKilobytes ("VmRSS"));
+            residentKilobytes.emplace_back (tick + 1, processStatusKilobytes ("VmRSS"));
     }
 
     testing::internal::GetCapturedStdout();
@@ -135,7 +123,7 @@ TEST_F (Soak, AnHourOfPlayKeepsMemoryFlatBallsBoundedAndNoNoteSounding)
     std::ofstream report ("soak-report.txt");
     report << "ticks " << ticks << ", most balls " << mostBalls << ", mean balls " << ballTicks / ticks
            << ", Note On " << ledger.noteOns << ", Note Off " << ledger.noteOffs
-           << ", peak RSS " << statusKilobytes ("VmHWM") << " kB\n";
+           << ", peak RSS " << processStatusKilobytes ("VmHWM") << " kB\n";
 
     for (const auto& [tick, kilobytes] : residentKilobytes)
         report << "RSS after " << tick << " ticks: " << kilobytes << " kB\n";

@@ -9,6 +9,7 @@
 
 #include <app/PluginEditor.h>
 #include <helpers/LoopbackMidi.h>
+#include <helpers/ProcessStatus.h>
 
 #include <algorithm>
 #include <chrono>
@@ -53,18 +54,6 @@ void printRow (const std::string& figure, Summary summary, const std::string& un
               << " | " << std::setw (9) << fixed (summary.p99, decimals) << " | " << std::left << std::setw (4) << unit << " | "
               << std::right << std::setw (8) << (shareOfTick ? fixed (summary.median / tickBudgetMs * 100.0, 1) + " %" : std::string ("")) << " |"
               << std::endl;
-}
-
-long statusKilobytes (const std::string& field)
-{
-    std::ifstream status ("/proc/self/status");
-    std::string line;
-
-    while (std::getline (status, line))
-        if (line.rfind (field + ":", 0) == 0)
-            return std::stol (line.substr (field.size() + 1));
-
-    return -1;
 }
 
 /** Forwards the world's contact callbacks and adds up their time: the system's work inside the step. */
@@ -235,7 +224,7 @@ long measurePeakMemory()
     juce::Image image (juce::Image::RGB, 500, 500, true);
     juce::Graphics g (image);
     scene.editor->paintEntireComponent (g, false);
-    return statusKilobytes ("VmHWM");
+    return processStatusKilobytes ("VmHWM");
 }
 
 /** An output patched straight back into the input: every note that sounds drops another ball. */

@@ -44,14 +44,28 @@ private:
     size_t position = 0;
 };
 
-/** What outlives one input: the GUI layer, the loopback devices and the processor. */
+/** What outlives one input: the GUI layer, the loopback devices, the processor and the live
+    editor, which is made anew only when an input asks for it (opening an output and closing it
+    again costs milliseconds, most of the time a fuzzer has for one input). */
 struct Host
 {
     juce::ScopedJuceInitialiser_GUI gui;
     LoopbackMidi midi;
     KelvorAudioProcessor processor;
+    std::unique_ptr<KelvorAudioProcessorEditor> editor;
 
     Host() { midi.addOutput ("Synth", "synth-id"); }
+
+    KelvorAudioProcessorEditor& freshEditor (bool withOutput)
+    {
+        editor.reset();
+        editor = std::make_unique<KelvorAudioProcessorEditor> (processor, midi);
+
+        if (withOutput)
+            editor->setMidiOutput ("synth-id");
+
+        return *editor;
+    }
 };
 
 Host& host()
@@ -96,13 +110,15 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
     ByteReader input (data, size);
 
     {
-        KelvorAudioProcessorEditor editor (shared.processor, shared.midi);
+        // Most inputs play on in the editor the last one left, in a world started afresh; a few
+        // make a new editor, which also tears the old one down with whatever it still held.
+        const auto editorChoice = input.next();
+        auto& editor = editorChoice >= 0xF0 || shared.editor == nullptr ? shared.freshEditor (editorChoice % 2 == 0) : *shared.editor;
+        editor.getWorld().createPolygon (3);
+
         // Channels outside 1 to 16 too: the editor must cope with whatever it is set to.
         editor.setMidiInputChannel (input.next() % 18);
         editor.setMidiOutputChannel (input.next() % 18);
-
-        if (input.next() % 2 == 0)
-            editor.setMidiOutput ("synth-id");
 
         juce::uint8 runningStatus = 0;
 
