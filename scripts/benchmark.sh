@@ -6,7 +6,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 scripts/install-deps.sh test
-cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
+cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release -DKELVOR_BUILD_TESTS=ON >/dev/null
 cmake --build build --target KelvorBenchmark Kelvor_Standalone >/dev/null
 
 # Start-up and memory are measured in processes of their own; the rest in the benchmark itself.

@@ -9,7 +9,7 @@ build_packages=(
     # JUCE's modules and CMake package, with the libraries they build against.
     juce-modules-source
     # The framework draws its text with a system font.
-    fonts-dejavu-core
+    fontconfig fonts-dejavu-core
 )
 
 test_packages=(

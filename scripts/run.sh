@@ -4,6 +4,13 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 scripts/install-deps.sh
-cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release
+cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release -DKELVOR_BUILD_TESTS=OFF
 cmake --build build --target Kelvor_Standalone
+
+# The framework's window needs an X display (XWayland counts); without one it cannot start.
+if [ -z "${DISPLAY:-}" ]; then
+    echo "Built build/Kelvor_artefacts/Release/Standalone/Kelvor Project, but there is no display to show it on (DISPLAY is not set)." >&2
+    exit 1
+fi
+
 exec "build/Kelvor_artefacts/Release/Standalone/Kelvor Project" "$@"

@@ -60,10 +60,13 @@ e2e_launch_app()
 {
     local app="$1"
     local as_user=()
+    local lsan_options="${LSAN_OPTIONS:-}" ubsan_options="${UBSAN_OPTIONS:-}"
     if [ -n "${E2E_AS_OTHER_USER:-}" ] && [ "$(id -u)" -eq 0 ]; then
-        # Somewhere nobody can read the program and write its home.
+        # Somewhere nobody can read the program (and any sanitizer suppressions) and write its home.
         cp "$app" "$APP_HOME/kelvor"
         app="$APP_HOME/kelvor"
+        lsan_options="$(readable_suppressions "$lsan_options" lsan)"
+        ubsan_options="$(readable_suppressions "$ubsan_options" ubsan)"
         chown -R nobody:nogroup "$APP_HOME"
         as_user=(setpriv --reuid=65534 --regid=65534 --clear-groups)
     fi
@@ -71,7 +74,8 @@ e2e_launch_app()
     # have no frame pointers, and the leak suppressions need the framework's frames above them.
     local asan_options="${ASAN_OPTIONS:-}"
     [ -z "$asan_options" ] || asan_options="$asan_options:fast_unwind_on_malloc=0"
-    HOME="$APP_HOME" ASAN_OPTIONS="$asan_options" "${as_user[@]}" "$app" >"$ARTIFACTS/app.stdout" 2>"$ARTIFACTS/app.stderr" &
+    HOME="$APP_HOME" ASAN_OPTIONS="$asan_options" LSAN_OPTIONS="$lsan_options" UBSAN_OPTIONS="$ubsan_options" \
+        "${as_user[@]}" "$app" >"$ARTIFACTS/app.stdout" 2>"$ARTIFACTS/app.stderr" &
     APP_PID=$!
 
     WINDOW_ID="$(timeout 30 xdotool search --sync --onlyvisible --name '^Kelvor Project$' | head -n1)" \
@@ -81,6 +85,19 @@ e2e_launch_app()
     read -r WINDOW_X WINDOW_Y WINDOW_WIDTH WINDOW_HEIGHT < <(window_geometry "$WINDOW_ID")
     EDITOR_X=$((WINDOW_X + BORDER))
     EDITOR_Y=$((WINDOW_Y + BORDER + TITLE_BAR_HEIGHT))
+}
+
+# Copies the suppressions file named in sanitizer options ($1) into the home folder, where another
+# user can read it, and prints the options naming the copy.
+readable_suppressions()
+{
+    local options="$1" name="$2" file
+    file="$(echo "$options" | grep -o 'suppressions=[^:]*' | cut -d= -f2)" || true
+    if [ -n "$file" ]; then
+        cp "$file" "$APP_HOME/$name.supp"
+        options="${options//$file/$APP_HOME/$name.supp}"
+    fi
+    echo "$options"
 }
 
 # Prints "x y width height" of a window, in screen pixels.

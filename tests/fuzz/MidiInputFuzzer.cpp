@@ -168,5 +168,8 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
     {
     }
 
+    // The loopback keeps what it writes for tests to read; nobody reads it here.
+    shared.midi.clearWrittenMessages();
+
     return 0;
 }
