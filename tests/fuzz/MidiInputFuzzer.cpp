@@ -68,10 +68,15 @@ struct Host
     }
 };
 
+// Made on the first input. libFuzzer ends the process with exit(), when JUCE's own statics may
+// already be gone, so it never destroys it; the corpus replayer does, before it returns.
+Host* instance = nullptr;
+
 Host& host()
 {
-    // Never destroyed: the fuzzer ends the process with exit(), when JUCE's own statics may be gone.
-    static auto* instance = new Host();
+    if (instance == nullptr)
+        instance = new Host();
+
     return *instance;
 }
 
@@ -103,6 +108,13 @@ void deliverStream (KelvorAudioProcessorEditor& editor, const std::vector<juce::
 
 const int keyCodes[] = { '3', '4', '5', '6', '7', '8', '9', 'r', 'R', 'i', 'I', 'd', 'D', 'n', 'g', juce::KeyPress::numberPad7 };
 } // namespace
+
+/** Tears down the editor, the devices and the GUI layer, which also stops JUCE's timer thread. */
+extern "C" void kelvorFuzzTargetShutdown()
+{
+    delete instance;
+    instance = nullptr;
+}
 
 extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
 {

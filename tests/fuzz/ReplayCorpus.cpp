@@ -9,6 +9,7 @@
 #include <vector>
 
 extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size);
+extern "C" void kelvorFuzzTargetShutdown();
 
 int main (int argc, char** argv)
 {
@@ -38,6 +39,7 @@ int main (int argc, char** argv)
         }
     }
 
+    kelvorFuzzTargetShutdown();
     std::cout << "Replayed " << replayed << " inputs" << std::endl;
     return replayed > 0 ? 0 : 1;
 }
