@@ -133,6 +133,9 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
         editor.setMidiOutputChannel (input.next() % 18);
 
         juce::uint8 runningStatus = 0;
+        // Enough ticks to interleave with the messages; more would only spend the fuzzer's time in
+        // the engine stepping hundreds of balls.
+        auto ticksLeft = 40;
 
         while (! input.empty())
         {
@@ -158,7 +161,9 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
                     editor.handleAsyncUpdate();
                     break;
                 case 6:
-                    editor.getWorld().timerCallback();
+                    if (ticksLeft-- > 0)
+                        editor.getWorld().timerCallback();
+
                     break;
                 case 7:
                     editor.keyPressed (juce::KeyPress (keyCodes[input.next() % (int) std::size (keyCodes)]));
