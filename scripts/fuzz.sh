@@ -2,7 +2,6 @@
 # Builds the libFuzzer target with clang (AddressSanitizer + UndefinedBehaviorSanitizer) and fuzzes
 # the MIDI input path, starting from the seed corpus in tests/fuzz/corpus.
 #   scripts/fuzz.sh [seconds] [executions]   (by default one hour or ten million, whichever first)
-# FUZZ_JOBS=N runs N fuzzing processes side by side (libFuzzer's fork mode) for the given time.
 # New inputs collect in build-fuzz/corpus; a crashing input is written to build-fuzz/ and can be
 # replayed with build/KelvorFuzzReplay <file>.
 set -euo pipefail
@@ -19,7 +18,5 @@ mkdir -p build-fuzz/corpus
 cd build-fuzz
 export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
-jobs=()
-[ "${FUZZ_JOBS:-1}" -le 1 ] || jobs=(-fork="$FUZZ_JOBS")
-./KelvorMidiFuzzer "${jobs[@]}" -max_total_time="$seconds" -runs="$executions" -max_len=4096 -timeout=10 \
+./KelvorMidiFuzzer -max_total_time="$seconds" -runs="$executions" -max_len=4096 -timeout=10 \
     -rss_limit_mb=4096 -print_final_stats=1 -artifact_prefix=./ corpus ../tests/fuzz/corpus

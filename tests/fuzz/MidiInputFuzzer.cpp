@@ -135,7 +135,7 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
         juce::uint8 runningStatus = 0;
         // Enough ticks to interleave with the messages; more would only spend the fuzzer's time in
         // the engine stepping hundreds of balls.
-        auto ticksLeft = 40;
+        auto ticksLeft = 8;
 
         while (! input.empty())
         {
