@@ -47,7 +47,7 @@ for name in broken-xml truncated not-xml empty wrong-types huge-positions larges
     # It plays: a click drops a ball and prints its note.
     before="$(note_lines)"
     click_editor 250 250
-    sleep 0.5
+    wait_for_note_lines $((before + 1))
     [ "$(note_lines)" -eq $((before + 1)) ] || fail "$name: a click printed no note"
 
     press_close_button

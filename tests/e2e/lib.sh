@@ -272,6 +272,18 @@ note_lines()
     grep -c '^Note: ' "$ARTIFACTS/app.stdout" || true
 }
 
+# Waits, up to 10 seconds, until the application has printed at least this many "Note: " lines
+# (a loaded machine may take a while to handle a click); the caller checks the exact count.
+wait_for_note_lines()
+{
+    local tries=0
+    while [ "$(note_lines)" -lt "$1" ] && [ $tries -lt 100 ]; do
+        sleep 0.1
+        tries=$((tries + 1))
+    done
+    sleep 0.2
+}
+
 # Moves the pointer onto the middle of a window: the window manager gives the keyboard to the
 # window under the pointer.
 point_at_window()

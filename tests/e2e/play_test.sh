@@ -20,7 +20,7 @@ expect_count()
 
 # A click inside the triangle drops one ball and prints one note.
 click_editor 250 250
-sleep 0.5
+wait_for_note_lines 1
 [ "$(note_lines)" -eq 1 ] || fail "a click inside printed $(note_lines) note lines"
 expect_count 1 "one-ball.png" "after a click inside"
 
@@ -74,7 +74,7 @@ for x in 230 250 270 240 260; do
     click_editor "$x" 260
     sleep 0.2
 done
-sleep 0.5
+wait_for_note_lines $((before + 5))
 [ "$(note_lines)" -eq $((before + 5)) ] || fail "five clicks printed $(($(note_lines) - before)) note lines"
 while read -r line; do
     name="$(echo "$line" | sed -E 's/^Note: ([A-G]#?)[0-9]+, [0-9]+$/\1/')"

@@ -34,7 +34,7 @@ wait_for_window_gone '^Load a saved state$'
 titles="$(visible_window_titles)"
 [ "$titles" = "Kelvor Project" ] || fail "windows open: $(echo "$titles" | tr '\n' '|')"
 click_editor 250 250
-sleep 0.5
+wait_for_note_lines 1
 [ "$(note_lines)" -eq 1 ] || fail "the instrument did not play after the failed loads"
 
 echo "PASS: an unreadable file is reported, a folder is not loaded, and play goes on"
