@@ -61,6 +61,11 @@ struct Host
         editor.reset();
         editor = std::make_unique<KelvorAudioProcessorEditor> (processor, midi);
 
+        // The world ticks only when an input says so. Left running, its 60 ms timer would fire
+        // while messages are drained after every input, and once a tick takes longer than that
+        // (a crowd of balls under the sanitizers) draining would never end.
+        editor->getWorld().stopTimer();
+
         if (withOutput)
             editor->setMidiOutput ("synth-id");
 
@@ -106,6 +111,8 @@ void deliverStream (KelvorAudioProcessorEditor& editor, const std::vector<juce::
     }
 }
 
+constexpr size_t maxBallsToTick = 500;
+
 const int keyCodes[] = { '3', '4', '5', '6', '7', '8', '9', 'r', 'R', 'i', 'I', 'd', 'D', 'n', 'g', juce::KeyPress::numberPad7 };
 } // namespace
 
@@ -133,9 +140,15 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
         editor.setMidiOutputChannel (input.next() % 18);
 
         juce::uint8 runningStatus = 0;
-        // Enough ticks to interleave with the messages; more would only spend the fuzzer's time in
-        // the engine stepping hundreds of balls.
+        // Enough ticks to interleave with the messages. A crowd of hundreds of balls only costs
+        // the engine's time (the benchmark measures it), seconds a tick under the sanitizers, so
+        // the world does not tick once it holds more than a few hundred.
         auto ticksLeft = 8;
+        const auto tick = [&editor]
+        {
+            if (editor.getWorld().getBalls().size() <= maxBallsToTick)
+                editor.getWorld().timerCallback();
+        };
 
         while (! input.empty())
         {
@@ -162,7 +175,7 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
                     break;
                 case 6:
                     if (ticksLeft-- > 0)
-                        editor.getWorld().timerCallback();
+                        tick();
 
                     break;
                 case 7:
@@ -178,7 +191,7 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
         }
 
         editor.handleAsyncUpdate();
-        editor.getWorld().timerCallback();
+        tick();
     }
 
     while (juce::dispatchNextMessageOnSystemQueue (true))
