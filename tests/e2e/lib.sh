@@ -182,7 +182,17 @@ choose_option()
         [ "${rows[$index]}" = "$1" ] && break
     done
     [ "${rows[$index]}" = "$1" ] || fail "no menu item '$1'"
-    xdotool mousemove "$((mx + mw / 2))" "$((my + ${offsets[$index]}))" click 1
+    # The menu may not have seen the pointer arrive yet when the click comes on a loaded machine
+    # and then ignores it, so the item is clicked again while the menu stays open.
+    xdotool mousemove "$((mx + mw / 2))" "$((my + ${offsets[$index]}))"
+    local tries
+    for tries in 1 2 3; do
+        sleep 0.3
+        xdotool click 1
+        sleep 0.7
+        xdotool search --onlyvisible --name '^menu$' >/dev/null 2>&1 || return 0
+    done
+    fail "the menu item '$1' did not respond"
 }
 
 # In the framework's own file dialog titled $1, types the path $2 and presses the confirm button.
