@@ -182,35 +182,65 @@ choose_option()
         [ "${rows[$index]}" = "$1" ] && break
     done
     [ "${rows[$index]}" = "$1" ] || fail "no menu item '$1'"
-    # The menu may not have seen the pointer arrive yet when the click comes on a loaded machine
-    # and then ignores it, so the item is clicked again while the menu stays open.
-    xdotool mousemove "$((mx + mw / 2))" "$((my + ${offsets[$index]}))"
-    local tries
+    click_until "$((mx + mw / 2))" "$((my + ${offsets[$index]}))" no_window '^menu$' \
+        || fail "the menu item '$1' did not respond"
+}
+
+# Succeeds when no visible window's title matches $1.
+no_window()
+{
+    ! xdotool search --onlyvisible --name "$1" >/dev/null 2>&1
+}
+
+# Succeeds when the file dialog titled $1 has closed or asks whether to overwrite the file.
+file_dialog_answered()
+{
+    no_window "^$1\$" || ! no_window '^File already exists$'
+}
+
+# Clicks the screen point $1,$2 until the command that follows succeeds, up to three times. On a
+# loaded machine a window may ignore a click that comes before it has seen the pointer arrive;
+# each click gets two seconds to take effect before the next.
+click_until()
+{
+    local x="$1" y="$2" tries polls
+    shift 2
+    xdotool mousemove "$x" "$y"
     for tries in 1 2 3; do
         sleep 0.3
         xdotool click 1
-        sleep 0.7
-        xdotool search --onlyvisible --name '^menu$' >/dev/null 2>&1 || return 0
+        for polls in $(seq 1 10); do
+            sleep 0.2
+            "$@" && return 0
+        done
     done
-    fail "the menu item '$1' did not respond"
+    return 1
 }
 
-# In the framework's own file dialog titled $1, types the path $2 and presses the confirm button.
-choose_file()
+# In the framework's own file dialog titled $1, types the path $2 into the file name box and sets
+# CONFIRM_X and CONFIRM_Y to the confirm button in the bottom-right corner.
+enter_file_name()
 {
     local dialog
     dialog="$(wait_for_window "^$1\$")" || fail "no '$1' dialog"
     sleep 0.5
     local dx dy dw dh
     read -r dx dy dw dh < <(window_geometry "$dialog")
-    # The file name box, then the confirm button in the bottom-right corner.
     xdotool mousemove "$((dx + dw / 2))" "$((dy + dh - 63))" click 1
     xdotool key ctrl+a
     xdotool type --delay 5 "$2"
     xdotool key Return
     sleep 0.5
-    xdotool mousemove "$((dx + dw - 55))" "$((dy + dh - 24))" click 1
-    sleep 1
+    CONFIRM_X=$((dx + dw - 55))
+    CONFIRM_Y=$((dy + dh - 24))
+}
+
+# In the framework's own file dialog titled $1, chooses the file $2 with the confirm button.
+choose_file()
+{
+    enter_file_name "$1" "$2"
+    click_until "$CONFIRM_X" "$CONFIRM_Y" file_dialog_answered "$1" \
+        || fail "the '$1' dialog did not take the file"
 }
 
 # Reads one line of text in a rectangle of a screenshot (x y width height, screen pixels) as a

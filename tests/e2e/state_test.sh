@@ -9,8 +9,15 @@ e2e_launch_app "$app"
 
 saved="$APP_HOME/saved.kelvor"
 
+# Waits up to 10 seconds for the record to reach the file (the application writes it after the
+# dialog has closed), then checks it.
 expect_record_in()
 {
+    local tries
+    for tries in $(seq 1 50); do
+        grep -q 'application=' "$1" 2>/dev/null && break
+        sleep 0.2
+    done
     [ -s "$1" ] || fail "no state written to $1"
     grep -q 'application="Kelvor Project"' "$1" || fail "$1 does not name the application"
     grep -q 'version="0.0.2"' "$1" || fail "$1 does not name the version"
@@ -36,8 +43,8 @@ overwrite="$(wait_for_window '^File already exists$')" || fail "no overwrite que
 read -r ox oy ow oh < <(window_geometry "$overwrite")
 screenshot "overwrite-question.png"
 # "Overwrite" is the left one of the two buttons at the bottom of the question.
-xdotool mousemove "$((ox + ow / 2 - 50))" "$((oy + oh - 39))" click 1
-sleep 1
+click_until "$((ox + ow / 2 - 50))" "$((oy + oh - 39))" no_window '^File already exists$' \
+    || fail "the overwrite question did not take the answer"
 expect_record_in "$saved"
 expect_only_main_window "after overwriting"
 

@@ -26,7 +26,9 @@ wait_for_window_gone '^Error whilst loading$'
 
 # A folder cannot be loaded: the dialog opens it instead, and "Cancel" leaves the dialog.
 choose_option "Load a saved state..."
-choose_file "Load a saved state" "$APP_HOME/a folder.kelvor"
+enter_file_name "Load a saved state" "$APP_HOME/a folder.kelvor"
+xdotool mousemove "$CONFIRM_X" "$CONFIRM_Y" click 1
+sleep 1
 screenshot "folder.png"
 cancel_file_dialog "Load a saved state"
 wait_for_window_gone '^Load a saved state$'
