@@ -10,12 +10,18 @@ e2e_launch_app "$app"
 kinematic_blue="8080E6"
 names_in_f_sharp_major=" F# G# A# B C# D# F "
 
+# Reads the count line until it shows the expected count, for up to about 5 seconds: the window
+# repaints a moment after what changed the count.
 expect_count()
 {
-    screenshot "$2"
-    local text
-    text="$(read_text "$2" 10 400 260 30)"
-    [ "$text" = "Number of balls: $1" ] || fail "$3: the count line reads '$text'"
+    local text tries
+    for tries in $(seq 1 10); do
+        screenshot "$2"
+        text="$(read_text "$2" 10 400 260 30)"
+        [ "$text" = "Number of balls: $1" ] && return 0
+        sleep 0.3
+    done
+    fail "$3: the count line reads '$text'"
 }
 
 # A click inside the triangle drops one ball and prints one note.
@@ -84,8 +90,6 @@ expect_count 5 "five-balls.png" "after five clicks"
 
 # "Reset to default state" brings a fresh editor: no balls, a triangle, the scale back to random.
 choose_option "Reset to default state"
-sleep 1
-screenshot "reset.png"
 expect_count 0 "reset.png" "after the reset"
 expect_colour "$(editor_pixel reset.png 250 190)" "$kinematic_blue" "the triangle after the reset"
 [ "$(read_text reset.png 117 482 90 16)" = "random" ] || fail "the scale box does not show random after the reset"
