@@ -156,6 +156,12 @@ wait_for_window()
     timeout "${2:-10}" xdotool search --sync --onlyvisible --name "$1" | head -n1
 }
 
+# Succeeds when no visible window's title matches $1.
+no_window()
+{
+    ! xdotool search --onlyvisible --name "$1" >/dev/null 2>&1
+}
+
 # Prints the titles of the application's visible top-level windows, one a line.
 visible_window_titles()
 {
@@ -186,12 +192,6 @@ choose_option()
         || fail "the menu item '$1' did not respond"
 }
 
-# Succeeds when no visible window's title matches $1.
-no_window()
-{
-    ! xdotool search --onlyvisible --name "$1" >/dev/null 2>&1
-}
-
 # Succeeds when the file dialog titled $1 has closed or asks whether to overwrite the file.
 file_dialog_answered()
 {
@@ -203,13 +203,13 @@ file_dialog_answered()
 # each click gets two seconds to take effect before the next.
 click_until()
 {
-    local x="$1" y="$2" tries polls
+    local x="$1" y="$2"
     shift 2
     xdotool mousemove "$x" "$y"
-    for tries in 1 2 3; do
+    for _ in 1 2 3; do
         sleep 0.3
         xdotool click 1
-        for polls in $(seq 1 10); do
+        for _ in $(seq 1 10); do
             sleep 0.2
             "$@" && return 0
         done
@@ -279,7 +279,7 @@ expect_colour()
 wait_for_window_gone()
 {
     local deadline=$((SECONDS + ${2:-10}))
-    while xdotool search --onlyvisible --name "$1" >/dev/null 2>&1; do
+    until no_window "$1"; do
         [ "$SECONDS" -lt "$deadline" ] || fail "window '$1' is still open"
         sleep 0.2
     done

@@ -14,8 +14,8 @@ names_in_f_sharp_major=" F# G# A# B C# D# F "
 # repaints a moment after what changed the count.
 expect_count()
 {
-    local text tries
-    for tries in $(seq 1 10); do
+    local text
+    for _ in $(seq 1 10); do
         screenshot "$2"
         text="$(read_text "$2" 10 400 260 30)"
         [ "$text" = "Number of balls: $1" ] && return 0

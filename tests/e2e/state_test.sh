@@ -13,8 +13,7 @@ saved="$APP_HOME/saved.kelvor"
 # dialog has closed), then checks it.
 expect_record_in()
 {
-    local tries
-    for tries in $(seq 1 50); do
+    for _ in $(seq 1 50); do
         grep -q 'application=' "$1" 2>/dev/null && break
         sleep 0.2
     done
