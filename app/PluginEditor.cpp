@@ -235,7 +235,8 @@ void KelvorAudioProcessorEditor::mouseUp (const juce::MouseEvent& event)
 {
     const auto point = b2Vec2 (event.position.x / pixelsPerWorldUnit, event.position.y / pixelsPerWorldUnit);
 
-    if (! world.getPolygon().containsPoint (point))
+    // At the ball limit no note is chosen either: the click makes no ball.
+    if (! world.getPolygon().containsPoint (point) || ! world.acceptsNewBall())
         return;
 
     const auto note = noteStrategy.getRandomNote();

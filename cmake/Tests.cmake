@@ -17,7 +17,7 @@ target_compile_options(KelvorTestHelpers PRIVATE ${KELVOR_WARNING_FLAGS})
 
 function(kelvor_add_test_binary name)
     add_executable(${name} tests/helpers/TestMain.cpp ${ARGN})
-    target_link_libraries(${name} PRIVATE KelvorTestHelpers)
+    target_link_libraries(${name} PRIVATE KelvorTestHelpers KelvorBox2D)
     target_compile_options(${name} PRIVATE ${KELVOR_WARNING_FLAGS})
     # A test binary that hangs fails instead of stalling CI.
     gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 120 PROPERTIES TIMEOUT 600 LABELS unit)
@@ -34,7 +34,8 @@ kelvor_add_test_binary(KelvorUnitTests
     tests/NoteStrategyTests.cpp
     tests/KeyAndMouseTests.cpp
     tests/MidiInputTests.cpp
-    tests/ControlsTests.cpp)
+    tests/ControlsTests.cpp
+    tests/OverloadTests.cpp)
 
 # End-to-end: the real application in a real window under Xvfb, one script a behaviour.
 function(kelvor_add_e2e_test name script)
@@ -50,23 +51,36 @@ kelvor_add_e2e_test(WorldIsDrawnInDebugColoursWithTheBallCount drawing_test.sh)
 kelvor_add_e2e_test(PlayingWithMouseKeysAndBoxes play_test.sh)
 kelvor_add_e2e_test(BrokenSettingsFilesAreSurvived bad_settings_test.sh)
 kelvor_add_e2e_test(UnreadableStateFilesAreReported unreadable_state_test.sh)
+kelvor_add_e2e_test(WindowAnswersAtOnceWithABurstOfBallsSpinning overload_test.sh)
 
 add_test(NAME Format.SourcesAreClangFormatted COMMAND "${CMAKE_CURRENT_SOURCE_DIR}/scripts/check-format.sh")
 
 # Benchmarks print figures; they are run on demand, never as tests.
 add_executable(KelvorBenchmark tests/benchmarks/KelvorBenchmark.cpp)
-target_link_libraries(KelvorBenchmark PRIVATE KelvorTestHelpers)
+target_link_libraries(KelvorBenchmark PRIVATE KelvorTestHelpers KelvorBox2D)
 target_compile_options(KelvorBenchmark PRIVATE ${KELVOR_WARNING_FLAGS})
+
+# The same benchmark on the engine as the framework ships it, for a side-by-side comparison.
+add_executable(KelvorBenchmarkStock tests/benchmarks/KelvorBenchmark.cpp)
+target_link_libraries(KelvorBenchmarkStock PRIVATE KelvorTestHelpers KelvorBox2DStock)
+target_compile_options(KelvorBenchmarkStock PRIVATE ${KELVOR_WARNING_FLAGS})
 
 # An hour of simulated play; too slow for ThreadSanitizer's run, so it carries a label of its own.
 add_executable(KelvorSoak tests/helpers/TestMain.cpp tests/SoakTest.cpp)
-target_link_libraries(KelvorSoak PRIVATE KelvorTestHelpers)
+target_link_libraries(KelvorSoak PRIVATE KelvorTestHelpers KelvorBox2D)
 target_compile_options(KelvorSoak PRIVATE ${KELVOR_WARNING_FLAGS})
 gtest_discover_tests(KelvorSoak DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 120 PROPERTIES TIMEOUT 1800 LABELS soak)
 
+# Full polygons for simulated minutes: 90 s in Release, several times that under a sanitizer, so
+# only the Release suite runs them.
+add_executable(KelvorContainment tests/helpers/TestMain.cpp tests/ContainmentTest.cpp)
+target_link_libraries(KelvorContainment PRIVATE KelvorTestHelpers KelvorBox2D)
+target_compile_options(KelvorContainment PRIVATE ${KELVOR_WARNING_FLAGS})
+gtest_discover_tests(KelvorContainment DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 120 PROPERTIES TIMEOUT 1200 LABELS containment)
+
 # The fuzz target's body replays the seed corpus in every build, sanitizer builds included.
 add_executable(KelvorFuzzReplay tests/fuzz/MidiInputFuzzer.cpp tests/fuzz/ReplayCorpus.cpp)
-target_link_libraries(KelvorFuzzReplay PRIVATE KelvorTestHelpers)
+target_link_libraries(KelvorFuzzReplay PRIVATE KelvorTestHelpers KelvorBox2D)
 target_compile_options(KelvorFuzzReplay PRIVATE ${KELVOR_WARNING_FLAGS})
 add_test(NAME Fuzz.SeedCorpusReplaysCleanly
     COMMAND KelvorFuzzReplay "${CMAKE_CURRENT_SOURCE_DIR}/tests/fuzz/corpus")
@@ -75,6 +89,6 @@ set_tests_properties(Fuzz.SeedCorpusReplaysCleanly PROPERTIES TIMEOUT 300 LABELS
 # libFuzzer needs clang: scripts/fuzz.sh configures a build with KELVOR_FUZZ on.
 if(KELVOR_FUZZ)
     add_executable(KelvorMidiFuzzer tests/fuzz/MidiInputFuzzer.cpp)
-    target_link_libraries(KelvorMidiFuzzer PRIVATE KelvorTestHelpers)
+    target_link_libraries(KelvorMidiFuzzer PRIVATE KelvorTestHelpers KelvorBox2D)
     target_link_options(KelvorMidiFuzzer PRIVATE -fsanitize=fuzzer)
 endif()

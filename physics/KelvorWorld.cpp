@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <iostream>
 
 namespace Physics
 {
@@ -70,9 +71,23 @@ void KelvorWorld::createWalls()
 
 void KelvorWorld::timerCallback()
 {
+    const auto start = juce::Time::getMillisecondCounterHiRes();
+
     removeDepartedBalls();
     physicsWorld.Step (timeStep, velocityIterations, positionIterations);
     editor->repaint();
+
+    // The framework posts the next tick as soon as it is due, so ticks that overrun would follow
+    // one another with no room for the window's clicks, keys and paints in between.
+    const auto delay = nextTickDelayMs (juce::Time::getMillisecondCounterHiRes() - start);
+
+    if (isTimerRunning() && delay != getTimerInterval())
+        startTimer (delay);
+}
+
+int KelvorWorld::nextTickDelayMs (double elapsedMs) noexcept
+{
+    return elapsedMs > tickIntervalMs - minimumPauseMs ? minimumPauseMs : tickIntervalMs;
 }
 
 void KelvorWorld::removeDepartedBalls()
@@ -163,8 +178,26 @@ void KelvorWorld::createPolygon (int numSides)
     polygon = Polygon::create (physicsWorld, b2Vec2 (bounds.getWidth() * 0.5f, bounds.getHeight() * 0.5f), numSides);
 }
 
+bool KelvorWorld::acceptsNewBall()
+{
+    if (balls.size() < maxBalls)
+    {
+        ballLimitReported = false;
+        return true;
+    }
+
+    if (! ballLimitReported)
+        std::cerr << "Ball limit reached (" << maxBalls << "): new balls are ignored until some leave" << std::endl;
+
+    ballLimitReported = true;
+    return false;
+}
+
 void KelvorWorld::spawnBall (int note, float velocity)
 {
+    if (! acceptsNewBall())
+        return;
+
     const auto centre = polygon->body->GetPosition();
     const auto radius = polygon->radius;
     const auto low = b2Vec2 (centre.x - radius, centre.y - radius);

@@ -20,13 +20,28 @@ public:
     static constexpr int positionIterations = 3;
     static constexpr float wallHalfThickness = 0.008f;
 
+    /** The most balls the world holds. Every note on the input adds a ball, so a flood of MIDI or
+        an output patched back into the input would otherwise grow the world until its steps take
+        seconds. A triangle holding this many ticks well inside its 60 ms turning a quarter turn a
+        second, and when an output patched into the input fills it with balls of one large size;
+        a quarter more overrun in the second case (scripts/benchmark.sh measures both). */
+    static constexpr size_t maxBalls = 1000;
+
+    /** A tick that overran leaves the window at least this long to handle its input and paint
+        before the next one starts. */
+    static constexpr int minimumPauseMs = 15;
+
     /** Builds the walls and a three-sided polygon and starts the simulation timer.
             The editor is repainted after every tick and, if it is a NotePlayer, plays the notes. */
     explicit KelvorWorld (juce::AudioProcessorEditor* editor);
     ~KelvorWorld() override;
 
-    /** One tick: removes the balls that reached a wall, steps the world and repaints the editor. */
+    /** One tick: removes the balls that reached a wall, steps the world and repaints the editor.
+        After a tick that overran, the next one waits minimumPauseMs. */
     void timerCallback() override;
+
+    /** When the next tick is due, in milliseconds from the end of one that took elapsedMs. */
+    static int nextTickDelayMs (double elapsedMs) noexcept;
 
     /** The first part of a tick: removes the balls that touched a wall during the last step or left the world. */
     void removeDepartedBalls();
@@ -38,8 +53,13 @@ public:
     /** Replaces the polygon by a new one of numSides (3 to 9) sides, at rest, and removes every ball. */
     void createPolygon (int numSides);
 
-    /** Drops a ball of this note and velocity at rest at a random point inside the polygon. */
+    /** Drops a ball of this note and velocity at rest at a random point inside the polygon,
+        unless the world already holds maxBalls. */
     void spawnBall (int note, float velocity);
+
+    /** Whether a new ball would be made; at the limit it says so once on standard error, and
+        again only after the count has fallen below the limit and reached it anew. */
+    bool acceptsNewBall();
 
     b2World& getPhysicsWorld() noexcept { return physicsWorld; }
     const std::vector<std::unique_ptr<Ball>>& getBalls() const noexcept { return balls; }
@@ -61,6 +81,7 @@ private:
     b2Body* walls = nullptr;
     // Where the walls' centre lines lie; they never move after construction.
     const juce::Rectangle<float> wallLines = bounds;
+    bool ballLimitReported = false;
 
     void createWalls();
     void scheduleEscapedBalls();

@@ -20,7 +20,8 @@ case "$kind" in
         export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1:halt_on_error=1"
         export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1:suppressions=$PWD/../tests/sanitizers/ubsan.supp"
         export LSAN_OPTIONS="suppressions=$PWD/../tests/sanitizers/lsan.supp"
-        ctest --output-on-failure --timeout 900
+        # The full-polygon containment runs take too long under the sanitizer; the Release suite has them.
+        ctest --output-on-failure --timeout 900 -LE containment
         ;;
     thread)
         export TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1"

@@ -193,7 +193,9 @@ TEST_F (Output, OutputThatCannotBeOpenedWhileNotesPlayLeavesNoneSoundingAndPlayG
     EXPECT_EQ (midi.getWrittenMessages().size(), writtenBefore);
     expectEveryNoteEnded (midi.getWrittenMessages());
 
-    // Another output brings the sound back.
+    // Another output brings the sound back. The balls may have come to rest by now, so one more
+    // is dropped to be heard.
     editor->setMidiOutput ("drums-id");
+    editor->getWorld().spawnBall (60, 100.0f);
     ASSERT_TRUE (tickUntilANoteIsWritten());
 }

@@ -3,9 +3,14 @@
 // input, and, when scripts/benchmark.sh measured them, start-up time and peak memory. Then the
 // feedback-loop measurement: an output patched back into an input.
 //
-//   KelvorBenchmark [--images FOLDER] [--startup MEDIAN_MS P99_MS] [--peak-memory KB]
-//   KelvorBenchmark --measure-peak-memory      (prints the peak resident memory with 1,000 balls)
-//   KelvorBenchmark --feedback-only            (only the feedback-loop measurement)
+//   KelvorBenchmark --stock-figures FILE [--images FOLDER] [--startup MEDIAN_MS P99_MS] [--peak-memory KB]
+//   KelvorBenchmark --engine-figures [--stock]  (one tab-separated line per engine scene; --stock
+//                                               leaves out the scenes the stock engine cannot run)
+//   KelvorBenchmark --scene BALLS RAD_PER_S    (one engine scene's figures)
+//   KelvorBenchmark --ball-counts               (the tick with 1,000 to 2,000 balls: the ball limit's figures)
+//   KelvorBenchmark --measure-peak-memory       (prints the peak resident memory at the ball limit)
+//   KelvorBenchmark --feedback-only             (only the feedback-loop measurement)
+// KelvorBenchmarkStock is the same program on the engine as the framework ships it.
 
 #include <app/PluginEditor.h>
 #include <helpers/LoopbackMidi.h>
@@ -16,6 +21,7 @@
 #include <fstream>
 #include <iomanip>
 #include <iostream>
+#include <map>
 #include <thread>
 
 namespace
@@ -56,118 +62,232 @@ void printRow (const std::string& figure, Summary summary, const std::string& un
               << std::endl;
 }
 
-/** Forwards the world's contact callbacks and adds up their time: the system's work inside the step. */
-class TimedContactListener final : public b2ContactListener
-{
-public:
-    explicit TimedContactListener (Physics::KelvorWorld& worldToTime)
-        : world (worldToTime)
-    {
-        world.getPhysicsWorld().SetContactListener (this);
-    }
-
-    ~TimedContactListener() override { world.getPhysicsWorld().SetContactListener (&world); }
-
-    void BeginContact (b2Contact* contact) override
-    {
-        const auto start = Clock::now();
-        world.BeginContact (contact);
-        milliseconds += millisecondsSince (start);
-        ++contacts;
-    }
-
-    void EndContact (b2Contact* contact) override { world.EndContact (contact); }
-
-    Physics::KelvorWorld& world;
-    double milliseconds = 0.0;
-    int contacts = 0;
-};
-
-/** An editor with an output open, its balls fallen and gathered in the polygon. */
+/** An editor with an output open, its balls fallen and gathered in the polygon, then turning. */
 struct Scene
 {
     LoopbackMidi midi;
     KelvorAudioProcessor processor;
     std::unique_ptr<KelvorAudioProcessorEditor> editor;
 
-    Scene (int numBalls, float angularVelocity, int settlingTicks)
+    Scene (int numBalls, float angularVelocity, int settlingTicks, int turningTicks = 0)
     {
         midi.addOutput ("Benchmark synth", "synth");
         editor = std::make_unique<KelvorAudioProcessorEditor> (processor, midi);
         editor->setMidiOutput ("synth");
 
         auto& world = editor->getWorld();
-        world.getPolygon().body->SetAngularVelocity (angularVelocity);
+        world.stopTimer();
 
         for (auto i = 0; i < numBalls; ++i)
             world.spawnBall (36 + i % 48, (float) (i % 127));
 
+        // The balls settle at rest first, which costs every engine far less than settling turning.
         for (auto i = 0; i < settlingTicks; ++i)
+            world.timerCallback();
+
+        world.getPolygon().body->SetAngularVelocity (angularVelocity);
+
+        for (auto i = 0; i < turningTicks; ++i)
             world.timerCallback();
     }
 
     ~Scene() { editor.reset(); }
 };
 
-void measureTicks (int numBalls, bool turning, const juce::File& imageFolder)
-{
-    // A thousand packed balls cost the engine a large part of a second a step: fewer samples there.
-    const auto ticks = numBalls >= 1000 ? 30 : 200;
-    Scene scene (numBalls, turning ? 1.5707964f : 0.0f, numBalls >= 1000 ? 150 : 250);
-    auto& world = scene.editor->getWorld();
-    TimedContactListener listener (world);
+constexpr float quarterTurnPerSecond = 1.5707964f;
+constexpr float fullTurnPerSecond = 6.2831855f;
 
-    std::vector<double> engine, own, total, paint;
+struct EngineScene
+{
+    int balls;
+    float angularVelocity;
+    const char* spin;
+    bool onStockEngine;
+};
+
+// The stock engine takes seconds a step with the polygon full at the fastest spin: it is left
+// out of the scenes at the ball limit.
+const EngineScene engineScenes[] = {
+    { 100, 0.0f, "at rest", true },
+    { 100, quarterTurnPerSecond, "turning at pi/2 rad/s", true },
+    { 300, 0.0f, "at rest", true },
+    { 300, quarterTurnPerSecond, "turning at pi/2 rad/s", true },
+    { 300, fullTurnPerSecond, "turning at 2 pi rad/s", true },
+    { 1000, 0.0f, "at rest", true },
+    { 1000, quarterTurnPerSecond, "turning at pi/2 rad/s", true },
+    { 1000, fullTurnPerSecond, "turning at 2 pi rad/s", true },
+    { (int) Physics::KelvorWorld::maxBalls, quarterTurnPerSecond, "turning at pi/2 rad/s", false },
+    { (int) Physics::KelvorWorld::maxBalls, fullTurnPerSecond, "turning at 2 pi rad/s", false },
+};
+
+std::string describe (const EngineScene& scene)
+{
+    return std::to_string (scene.balls) + " balls, " + scene.spin;
+}
+
+/** One engine scene's figures: the whole tick, and the engine's own profile of its step. */
+struct EngineFigures
+{
+    Summary tick, collide, solve, timeOfImpact, contacts;
+};
+
+EngineFigures measureEngineScene (const EngineScene& engineScene, const juce::File& imageFolder)
+{
+    const auto crowded = engineScene.balls >= 1000;
+    const auto ticks = crowded ? 30 : 200;
+    Scene scene (engineScene.balls, engineScene.angularVelocity, crowded ? 150 : 250, engineScene.angularVelocity > 0.0f ? 50 : 0);
+    auto& world = scene.editor->getWorld();
+
+    std::vector<double> total, collide, solve, timeOfImpact, contacts;
 
     for (auto i = 0; i < ticks; ++i)
     {
-        listener.milliseconds = 0.0;
         const auto start = Clock::now();
-        world.removeDepartedBalls();
-        const auto removal = millisecondsSince (start);
-
-        const auto stepStart = Clock::now();
-        world.getPhysicsWorld().Step (Physics::KelvorWorld::timeStep, Physics::KelvorWorld::velocityIterations, Physics::KelvorWorld::positionIterations);
-        const auto step = millisecondsSince (stepStart);
-
-        const auto repaintStart = Clock::now();
-        scene.editor->repaint();
-        const auto repaint = millisecondsSince (repaintStart);
-
-        engine.push_back (step - listener.milliseconds);
-        own.push_back (removal + listener.milliseconds + repaint);
+        world.timerCallback();
         total.push_back (millisecondsSince (start));
-    }
 
-    juce::Image image (juce::Image::RGB, 500, 500, true);
-
-    // The first paint of a process loads the font; it is not what a running instrument pays.
-    {
-        juce::Graphics g (image);
-        scene.editor->paintEntireComponent (g, false);
-    }
-
-    for (auto i = 0; i < 50; ++i)
-    {
-        juce::Graphics g (image);
-        const auto start = Clock::now();
-        scene.editor->paintEntireComponent (g, false);
-        paint.push_back (millisecondsSince (start));
+        const auto& profile = world.getPhysicsWorld().GetProfile();
+        collide.push_back (profile.collide);
+        solve.push_back (profile.solve);
+        timeOfImpact.push_back (profile.solveTOI);
+        contacts.push_back (world.getPhysicsWorld().GetContactCount());
     }
 
     if (imageFolder != juce::File())
     {
-        const auto file = imageFolder.getChildFile ("balls-" + juce::String (numBalls) + (turning ? "-turning" : "-at-rest") + ".png");
+        juce::Image image (juce::Image::RGB, 500, 500, true);
+        juce::Graphics g (image);
+        scene.editor->paintEntireComponent (g, false);
+        const auto file = imageFolder.getChildFile ("balls-" + juce::String (engineScene.balls) + "-" + juce::String (engineScene.angularVelocity, 2) + ".png");
         file.deleteFile();
         juce::FileOutputStream stream (file);
         juce::PNGImageFormat().writeImageToStream (image, stream);
     }
 
-    const auto description = std::to_string (numBalls) + " balls, polygon " + (turning ? "turning" : "at rest");
-    printRow ("Tick, " + description + ": Box2D step", summarise (engine), "ms", 3, true);
-    printRow ("Tick, " + description + ": own work", summarise (own), "ms", 3, true);
-    printRow ("Tick, " + description + ": whole tick", summarise (total), "ms", 3, true);
-    printRow ("Paint of the 500 x 500 editor, " + description, summarise (paint), "ms", 2);
+    return { summarise (total), summarise (collide), summarise (solve), summarise (timeOfImpact), summarise (contacts) };
+}
+
+/** Prints every engine scene as a tab-separated line, for the comparison made by the other engine's run. */
+void printEngineFigures (bool stockEngine)
+{
+    for (const auto& scene : engineScenes)
+    {
+        if (stockEngine && ! scene.onStockEngine)
+            continue;
+
+        const auto figures = measureEngineScene (scene, {});
+        std::cout << describe (scene) << '\t' << figures.tick.median << '\t' << figures.tick.p99 << '\t' << figures.collide.median << '\t'
+                  << figures.solve.median << '\t' << figures.timeOfImpact.median << '\t' << figures.contacts.median << std::endl;
+    }
+}
+
+/** The stock engine's figures, as printEngineFigures wrote them, by scene. */
+std::map<std::string, std::vector<double>> readEngineFigures (const juce::File& file)
+{
+    std::map<std::string, std::vector<double>> figures;
+
+    for (const auto& line : juce::StringArray::fromLines (file.loadFileAsString()))
+    {
+        auto fields = juce::StringArray::fromTokens (line, "\t", {});
+
+        if (fields.size() < 7)
+            continue;
+
+        auto& values = figures[fields[0].toStdString()];
+
+        for (auto i = 1; i < fields.size(); ++i)
+            values.push_back (fields[i].getDoubleValue());
+    }
+
+    return figures;
+}
+
+/** The whole tick on both engines side by side, then where the tuned engine's step goes. */
+void compareEngines (const juce::File& stockFigures, const juce::File& imageFolder)
+{
+    const auto stock = readEngineFigures (stockFigures);
+
+    std::cout << "| Tick (median / p99, ms) | Stock engine | Tuned engine | Stock / tuned | Of the 60 ms tick |\n|---|---:|---:|---:|---:|\n";
+    std::vector<std::pair<std::string, EngineFigures>> tuned;
+
+    for (const auto& scene : engineScenes)
+    {
+        const auto figures = measureEngineScene (scene, imageFolder);
+        tuned.emplace_back (describe (scene), figures);
+        const auto found = stock.find (describe (scene));
+        const auto hasStock = found != stock.end();
+
+        std::cout << "| " << std::left << std::setw (40) << describe (scene) << " | " << std::right << std::setw (19)
+                  << (hasStock ? fixed (found->second[0], 2) + " / " + fixed (found->second[1], 2) : std::string ("not measured")) << " | " << std::setw (15)
+                  << fixed (figures.tick.median, 2) + " / " + fixed (figures.tick.p99, 2) << " | " << std::setw (8)
+                  << (hasStock ? fixed (found->second[0] / figures.tick.median, 1) + " x" : std::string ("")) << " | " << std::setw (7)
+                  << fixed (figures.tick.median / tickBudgetMs * 100.0, 1) + " %"
+                  << " |" << std::endl;
+    }
+
+    std::cout << "\nWhere the step goes (medians; the engine's own profile: collide = contact updates, solve = islands and broad phase, "
+                 "TOI = continuous collision)\n| Scene | Engine | Collide (ms) | Solve (ms) | TOI (ms) | Contacts |\n|---|---|---:|---:|---:|---:|\n";
+
+    for (const auto& [name, figures] : tuned)
+    {
+        if (const auto found = stock.find (name); found != stock.end())
+            std::cout << "| " << name << " | stock | " << fixed (found->second[2], 2) << " | " << fixed (found->second[3], 2) << " | "
+                      << fixed (found->second[4], 2) << " | " << fixed (found->second[5], 0) << " |" << std::endl;
+
+        std::cout << "| " << name << " | tuned | " << fixed (figures.collide.median, 2) << " | " << fixed (figures.solve.median, 2) << " | "
+                  << fixed (figures.timeOfImpact.median, 2) << " | " << fixed (figures.contacts.median, 0) << " |" << std::endl;
+    }
+}
+
+/** The ball limit's measurement: the whole tick with the triangle full, turning at pi/2 rad/s. */
+void sweepBallCounts()
+{
+    std::cout << "| Balls, turning at pi/2 rad/s | Tick median (ms) | Tick p99 (ms) | Slowest of 300 (ms) |\n|---:|---:|---:|---:|\n";
+
+    for (const auto balls : { 1000, 1250, 1500, 1750, 2000 })
+    {
+        Scene scene (balls, quarterTurnPerSecond, 150, 50);
+        auto& world = scene.editor->getWorld();
+        std::vector<double> total;
+
+        for (auto i = 0; i < 300; ++i)
+        {
+            const auto start = Clock::now();
+            world.timerCallback();
+            total.push_back (millisecondsSince (start));
+        }
+
+        const auto summary = summarise (total);
+        std::cout << "| " << balls << " | " << fixed (summary.median, 2) << " | " << fixed (summary.p99, 2) << " | "
+                  << fixed (*std::max_element (total.begin(), total.end()), 2) << " |" << std::endl;
+    }
+}
+
+void measurePaint()
+{
+    for (const auto balls : { 100, 1000, (int) Physics::KelvorWorld::maxBalls })
+    {
+        Scene scene (balls, quarterTurnPerSecond, balls >= 1000 ? 150 : 250, 50);
+        juce::Image image (juce::Image::RGB, 500, 500, true);
+
+        // The first paint of a process loads the font; it is not what a running instrument pays.
+        {
+            juce::Graphics g (image);
+            scene.editor->paintEntireComponent (g, false);
+        }
+
+        std::vector<double> paint;
+
+        for (auto i = 0; i < 50; ++i)
+        {
+            juce::Graphics g (image);
+            const auto start = Clock::now();
+            scene.editor->paintEntireComponent (g, false);
+            paint.push_back (millisecondsSince (start));
+        }
+
+        printRow ("Paint of the 500 x 500 editor, " + std::to_string (balls) + " balls turning", summarise (paint), "ms", 2);
+    }
 }
 
 void measureNoteSending()
@@ -220,14 +340,15 @@ void measureInputBurst()
 
 long measurePeakMemory()
 {
-    Scene scene (1000, 0.0f, 150);
+    Scene scene ((int) Physics::KelvorWorld::maxBalls, quarterTurnPerSecond, 150, 50);
     juce::Image image (juce::Image::RGB, 500, 500, true);
     juce::Graphics g (image);
     scene.editor->paintEntireComponent (g, false);
     return processStatusKilobytes ("VmHWM");
 }
 
-/** An output patched straight back into the input: every note that sounds drops another ball. */
+/** An output patched straight back into the input: every note that sounds drops another ball,
+    until the ball limit holds the count. Runs for 30 seconds of real ticks. */
 void measureFeedbackLoop()
 {
     LoopbackMidi midi;
@@ -245,16 +366,18 @@ void measureFeedbackLoop()
     world.stopTimer();
     world.spawnBall (60, 100.0f);
 
-    std::cout << "\nFeedback loop: output patched into input, channel 1 to channel 1, one ball to start\n"
-              << "| seconds | balls | tick (ms) |\n|---:|---:|---:|\n";
+    std::cout << "\nFeedback loop: output patched into input, channel 1 to channel 1, one ball to start, 30 s\n"
+              << "| seconds | balls | slowest tick in the last period (ms) | resident memory (MB) |\n|---:|---:|---:|---:|\n";
 
     const auto start = Clock::now();
     auto nextReport = 0.0;
-    auto overBudgetAt = -1.0;
-    size_t ballsWhenOver = 0;
-    std::vector<std::pair<double, size_t>> growth;
+    auto slowestInPeriod = 0.0;
+    auto reachedLimitAt = -1.0;
+    long memoryAtLimit = -1;
+    std::vector<double> ticksAtLimit;
+    long notesAtLimit = 0;
 
-    for (auto tick = 0; tick < 5000; ++tick)
+    for (auto tick = 0; millisecondsSince (start) < 30000.0; ++tick)
     {
         const auto due = tick * tickBudgetMs;
         const auto wait = due - millisecondsSince (start);
@@ -264,36 +387,48 @@ void measureFeedbackLoop()
         world.timerCallback();
         const auto tickMs = millisecondsSince (tickStart);
         const auto seconds = millisecondsSince (start) / 1000.0;
-        growth.emplace_back (seconds, world.getBalls().size());
+        const auto balls = world.getBalls().size();
 
-        if (seconds >= nextReport || tickMs > tickBudgetMs)
+        // The loopback keeps a log of every message written, for tests; here it would only grow.
+        for (const auto& message : midi.takeWrittenMessages())
+            notesAtLimit += reachedLimitAt >= 0.0 && (message.bytes[0] & 0xF0) == 0x90 ? 1 : 0;
+        slowestInPeriod = std::max (slowestInPeriod, tickMs);
+
+        if (reachedLimitAt < 0.0 && balls >= Physics::KelvorWorld::maxBalls)
+            reachedLimitAt = seconds;
+
+        if (reachedLimitAt >= 0.0)
         {
-            std::cout << "| " << fixed (seconds, 1) << " | " << world.getBalls().size() << " | " << fixed (tickMs, 2) << " |" << std::endl;
-            nextReport += 0.25;
+            ticksAtLimit.push_back (tickMs);
+
+            if (memoryAtLimit < 0 && seconds > reachedLimitAt + 2.0)
+                memoryAtLimit = processStatusKilobytes ("VmRSS");
         }
 
-        if (tickMs > tickBudgetMs)
+        if (seconds >= nextReport)
         {
-            overBudgetAt = seconds;
-            ballsWhenOver = world.getBalls().size();
-            break;
+            std::cout << "| " << fixed (seconds, 1) << " | " << balls << " | " << fixed (slowestInPeriod, 2) << " | "
+                      << fixed ((double) processStatusKilobytes ("VmRSS") / 1024.0, 1) << " |" << std::endl;
+            nextReport += seconds < 4.0 ? 0.5 : 2.5;
+            slowestInPeriod = 0.0;
         }
     }
 
-    // How long the ball count takes to double, from 10 balls to the end.
-    auto firstAtTen = std::find_if (growth.begin(), growth.end(), [] (const auto& sample)
-                                    { return sample.second >= 10; });
-
-    if (firstAtTen != growth.end() && growth.back().second > firstAtTen->second)
+    if (reachedLimitAt < 0.0)
     {
-        const auto doublings = std::log2 ((double) growth.back().second / (double) firstAtTen->second);
-        std::cout << "\nBalls double every " << fixed ((growth.back().first - firstAtTen->first) / doublings, 2) << " s once there are 10.";
+        std::cout << "\nThe count never reached the limit of " << Physics::KelvorWorld::maxBalls << " balls." << std::endl;
+        return;
     }
 
-    if (overBudgetAt >= 0.0)
-        std::cout << " The first tick over its 60 ms came after " << fixed (overBudgetAt, 1) << " s, with " << ballsWhenOver << " balls." << std::endl;
-    else
-        std::cout << " No tick went over its 60 ms in " << fixed (millisecondsSince (start) / 1000.0, 1) << " s." << std::endl;
+    const auto summary = summarise (ticksAtLimit);
+    std::cout << "\nThe count reached the limit of " << Physics::KelvorWorld::maxBalls << " balls after " << fixed (reachedLimitAt, 1) << " s. At the limit: "
+              << ticksAtLimit.size() << " ticks, median " << fixed (summary.median, 2) << " ms, p99 " << fixed (summary.p99, 2) << " ms, slowest "
+              << fixed (*std::max_element (ticksAtLimit.begin(), ticksAtLimit.end()), 2) << " ms, "
+              << std::count_if (ticksAtLimit.begin(), ticksAtLimit.end(), [] (double ms)
+                                { return ms > tickBudgetMs; })
+              << " over 60 ms; " << fixed ((double) notesAtLimit / (millisecondsSince (start) / 1000.0 - reachedLimitAt), 0) << " notes a second; resident memory "
+              << fixed ((double) memoryAtLimit / 1024.0, 1) << " MB two seconds after reaching it, "
+              << fixed ((double) processStatusKilobytes ("VmRSS") / 1024.0, 1) << " MB at the end." << std::endl;
 
     editor.reset();
 }
@@ -303,10 +438,36 @@ int main (int argc, char** argv)
 {
     juce::ScopedJuceInitialiser_GUI juceInitialiser;
     const juce::StringArray arguments (argv + 1, argc - 1);
+    const auto valueOf = [&] (const char* option, int offset = 1)
+    {
+        const auto index = arguments.indexOf (option);
+        return index >= 0 && index + offset < arguments.size() ? arguments[index + offset] : juce::String();
+    };
 
     if (arguments.contains ("--measure-peak-memory"))
     {
         std::cout << measurePeakMemory() << std::endl;
+        return 0;
+    }
+
+    if (arguments.contains ("--engine-figures"))
+    {
+        printEngineFigures (arguments.contains ("--stock"));
+        return 0;
+    }
+
+    if (const auto balls = valueOf ("--scene"); balls.isNotEmpty())
+    {
+        const EngineScene scene { balls.getIntValue(), valueOf ("--scene", 2).getFloatValue(), "", true };
+        const auto figures = measureEngineScene (scene, {});
+        std::cout << "tick " << fixed (figures.tick.median, 2) << " / " << fixed (figures.tick.p99, 2) << " ms, collide " << figures.collide.median << ", solve "
+                  << figures.solve.median << ", TOI " << figures.timeOfImpact.median << ", contacts " << figures.contacts.median << std::endl;
+        return 0;
+    }
+
+    if (arguments.contains ("--ball-counts"))
+    {
+        sweepBallCounts();
         return 0;
     }
 
@@ -318,28 +479,26 @@ int main (int argc, char** argv)
 
     juce::File imageFolder;
 
-    if (const auto index = arguments.indexOf ("--images"); index >= 0 && index + 1 < arguments.size())
+    if (const auto folder = valueOf ("--images"); folder.isNotEmpty())
     {
-        imageFolder = juce::File::getCurrentWorkingDirectory().getChildFile (arguments[index + 1]);
+        imageFolder = juce::File::getCurrentWorkingDirectory().getChildFile (folder);
         imageFolder.createDirectory();
     }
 
-    std::cout << "| Figure | Median | p99 | Unit | Of the 60 ms tick |\n|---|---:|---:|---|---:|\n";
+    compareEngines (juce::File::getCurrentWorkingDirectory().getChildFile (valueOf ("--stock-figures")), imageFolder);
 
-    for (const auto numBalls : { 100, 300, 1000 })
-        for (const auto turning : { false, true })
-            measureTicks (numBalls, turning, imageFolder);
-
+    std::cout << "\n| Figure | Median | p99 | Unit | Of the 60 ms tick |\n|---|---:|---:|---|---:|\n";
+    measurePaint();
     measureNoteSending();
     measureInputBurst();
 
-    if (const auto index = arguments.indexOf ("--startup"); index >= 0 && index + 2 < arguments.size())
-        printRow ("Start-up to the first painted window, under Xvfb", { arguments[index + 1].getDoubleValue(), arguments[index + 2].getDoubleValue() }, "ms", 0);
+    if (const auto median = valueOf ("--startup"); median.isNotEmpty())
+        printRow ("Start-up to the first painted window, under Xvfb", { median.getDoubleValue(), valueOf ("--startup", 2).getDoubleValue() }, "ms", 0);
 
-    if (const auto index = arguments.indexOf ("--peak-memory"); index >= 0 && index + 1 < arguments.size())
+    if (const auto kilobytes = valueOf ("--peak-memory"); kilobytes.isNotEmpty())
     {
-        const auto megabytes = arguments[index + 1].getDoubleValue() / 1024.0;
-        printRow ("Peak resident memory, 1,000 balls settled and painted", { megabytes, megabytes }, "MB", 1);
+        const auto megabytes = kilobytes.getDoubleValue() / 1024.0;
+        printRow ("Peak resident memory, " + std::to_string (Physics::KelvorWorld::maxBalls) + " balls turning and painted", { megabytes, megabytes }, "MB", 1);
     }
 
     measureFeedbackLoop();
