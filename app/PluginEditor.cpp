@@ -1,6 +1,9 @@
 #include "PluginEditor.h"
 
+#include "NoteRecorder.h"
 #include "SystemMidiDevices.h"
+
+#include <music/NoteMessages.h>
 
 #include <iostream>
 
@@ -9,20 +12,6 @@ namespace
 juce::String identifierAt (const juce::Array<juce::MidiDeviceInfo>& devices, int index)
 {
     return juce::isPositiveAndBelow (index, devices.size()) ? devices.getReference (index).identifier : juce::String();
-}
-
-int sidesForKey (int keyCode)
-{
-    for (auto sides = 3; sides <= 9; ++sides)
-    {
-        const int numberPadKeys[] = { juce::KeyPress::numberPad3, juce::KeyPress::numberPad4, juce::KeyPress::numberPad5, juce::KeyPress::numberPad6,
-                                      juce::KeyPress::numberPad7, juce::KeyPress::numberPad8, juce::KeyPress::numberPad9 };
-
-        if (keyCode == '0' + sides || keyCode == numberPadKeys[sides - 3])
-            return sides;
-    }
-
-    return 0;
 }
 } // namespace
 
@@ -36,7 +25,6 @@ KelvorAudioProcessorEditor::KelvorAudioProcessorEditor (KelvorAudioProcessor& ow
     , midiDevices (devices)
     , deviceManager (devices.createInputDevices())
 {
-    random.setSeedRandomly();
     informationScreen.setSize (300, 300);
     setSize (editorSize, editorSize);
     addKeyListener (this);
@@ -52,7 +40,7 @@ KelvorAudioProcessorEditor::KelvorAudioProcessorEditor (KelvorAudioProcessor& ow
     midiOutputBox.comboBox.onChange = [this]
     { midiOutputChosen(); };
 
-    world.setBounds ({ 0.0f, 0.0f, (float) getWidth() / pixelsPerWorldUnit, (float) getHeight() / pixelsPerWorldUnit });
+    getWorld().setBounds ({ 0.0f, 0.0f, (float) getWidth() / pixelsPerWorldUnit, (float) getHeight() / pixelsPerWorldUnit });
 
     addAndMakeVisible (scaleBox);
     fillScaleBox();
@@ -63,6 +51,10 @@ KelvorAudioProcessorEditor::KelvorAudioProcessorEditor (KelvorAudioProcessor& ow
 KelvorAudioProcessorEditor::~KelvorAudioProcessorEditor()
 {
     removeKeyListener (this);
+
+    // The application is quitting or starting afresh: the recording should hold this editor's notes.
+    if (auto* recorder = NoteRecorder::getActive())
+        recorder->requestUpdate();
 }
 
 //==============================================================================
@@ -104,7 +96,7 @@ void KelvorAudioProcessorEditor::fillKeyBox()
 {
     juce::StringArray names;
 
-    for (const auto& name : noteStrategy.getNoteNames())
+    for (const auto& name : getNoteStrategy().getNoteNames())
         names.add (name);
 
     keyBox.comboBox.addItemList (names, 1);
@@ -126,14 +118,14 @@ void KelvorAudioProcessorEditor::scaleChosen()
 {
     const auto index = scaleBox.comboBox.getSelectedItemIndex();
 
-    if (juce::isPositiveAndBelow (index, 3) && index != (int) noteStrategy.getStrategy())
-        noteStrategy.setStrategy ((NoteStrategy::Strategy) index);
+    if (juce::isPositiveAndBelow (index, 3) && index != (int) getNoteStrategy().getStrategy())
+        getNoteStrategy().setStrategy ((NoteStrategy::Strategy) index);
 }
 
 void KelvorAudioProcessorEditor::keyChosen()
 {
     auto& box = keyBox.comboBox;
-    noteStrategy.setKey (box.getItemText (box.getSelectedItemIndex()).toStdString());
+    getNoteStrategy().setKey (box.getItemText (box.getSelectedItemIndex()).toStdString());
 }
 
 std::array<ComboBoxWithLabel*, 6> KelvorAudioProcessorEditor::getBoxes() noexcept
@@ -165,6 +157,7 @@ void KelvorAudioProcessorEditor::paint (juce::Graphics& g)
     g.fillAll (getLookAndFeel().findColour (juce::ResizableWindow::backgroundColourId));
 
     g.setColour (juce::Colours::white);
+    auto& world = getWorld();
     g.drawSingleLineText ("Number of balls: " + juce::String (world.getBalls().size()), 20, getHeight() - 80);
 
     const auto bounds = world.getBounds();
@@ -179,34 +172,11 @@ void KelvorAudioProcessorEditor::paint (juce::Graphics& g)
 bool KelvorAudioProcessorEditor::keyPressed (const juce::KeyPress& key)
 {
     // Every key press is used here, bound or not, so none reaches the window behind.
-    if (key.getModifiers().isAnyModifierKeyDown())
+    if (instrument.pressKey (key) || key.getModifiers().isAnyModifierKeyDown())
         return true;
 
-    if (const auto sides = sidesForKey (key.getKeyCode()); sides != 0)
-    {
-        world.createPolygon (sides);
-        return true;
-    }
-
-    auto& polygon = world.getPolygon();
-
-    switch (juce::CharacterFunctions::toUpperCase ((juce::juce_wchar) key.getKeyCode()))
-    {
-        case 'R':
-            polygon.stepRotationSpeed();
-            break;
-        case 'I':
-            polygon.slideEdges (Physics::Polygon::edgeStep);
-            break;
-        case 'D':
-            polygon.slideEdges (-Physics::Polygon::edgeStep);
-            break;
-        case 'H':
-            showInformation();
-            break;
-        default:
-            break;
-    }
+    if (juce::CharacterFunctions::toUpperCase ((juce::juce_wchar) key.getKeyCode()) == 'H')
+        showInformation();
 
     return true;
 }
@@ -233,15 +203,7 @@ void KelvorAudioProcessorEditor::showInformation()
 
 void KelvorAudioProcessorEditor::mouseUp (const juce::MouseEvent& event)
 {
-    const auto point = b2Vec2 (event.position.x / pixelsPerWorldUnit, event.position.y / pixelsPerWorldUnit);
-
-    // At the ball limit no note is chosen either: the click makes no ball.
-    if (! world.getPolygon().containsPoint (point) || ! world.acceptsNewBall())
-        return;
-
-    const auto note = noteStrategy.getRandomNote();
-    const auto velocity = (float) random.nextInt (127);
-    world.spawnBall (note, velocity);
+    instrument.click (event.position);
 }
 
 //==============================================================================
@@ -278,18 +240,7 @@ void KelvorAudioProcessorEditor::handleAsyncUpdate()
     }
 
     for (const auto& message : messages)
-        actOn (message);
-}
-
-void KelvorAudioProcessorEditor::actOn (const juce::MidiMessage& message)
-{
-    if (message.getChannel() != midiInputChannel)
-        return;
-
-    if (message.isNoteOn (false))
-        world.spawnBall (message.getNoteNumber(), (float) message.getVelocity());
-    else if (message.isController())
-        world.getPolygon().setRotationSpeedFromController (message.getControllerValue());
+        instrument.actOn (message);
 }
 
 //==============================================================================
@@ -309,16 +260,17 @@ void KelvorAudioProcessorEditor::setMidiOutput (const juce::String& identifier)
 
 void KelvorAudioProcessorEditor::sendNoteOnMessage (int noteNumber, float velocity)
 {
-    if (midiOutput == nullptr)
+    auto* recorder = NoteRecorder::getActive();
+
+    if (midiOutput == nullptr && recorder == nullptr)
         return;
 
-    const auto channelOffset = juce::jlimit (1, 16, midiOutputChannel) - 1;
-    const auto note = noteNumber & 0x7F;
-    const auto velocityByte = (int) juce::jlimit (0.0f, 127.0f, velocity);
+    const auto buffer = NoteMessages::make (midiOutputChannel, noteNumber, velocity);
+    const auto now = juce::Time::getMillisecondCounterHiRes();
 
-    juce::MidiBuffer buffer;
-    buffer.addEvent (juce::MidiMessage (0x90 + channelOffset, note, velocityByte), 0);
-    buffer.addEvent (juce::MidiMessage (0x80 + channelOffset, note, 0), 4410);
+    if (recorder != nullptr)
+        recorder->record (buffer, now, NoteMessages::sampleRate);
 
-    midiOutput->sendBlockOfMessages (buffer, juce::Time::getMillisecondCounterHiRes(), 44100.0);
+    if (midiOutput != nullptr)
+        midiOutput->sendBlockOfMessages (buffer, now, NoteMessages::sampleRate);
 }

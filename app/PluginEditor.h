@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Instrument.h"
 #include "MidiDevices.h"
 #include "NoteOutput.h"
 #include "PluginProcessor.h"
@@ -48,25 +49,27 @@ public:
     void sendNoteOnMessage (int noteNumber, float velocity) override;
 
     /** Sets the channel (1 to 16) whose incoming notes and controllers are acted on. */
-    void setMidiInputChannel (int channel) noexcept { midiInputChannel = channel; }
+    void setMidiInputChannel (int channel) noexcept { instrument.setMidiInputChannel (channel); }
     /** Sets the channel (1 to 16) of the notes sent. */
     void setMidiOutputChannel (int channel) noexcept { midiOutputChannel = channel; }
 
-    Physics::KelvorWorld& getWorld() noexcept { return world; }
-    NoteStrategy& getNoteStrategy() noexcept { return noteStrategy; }
+    Instrument& getInstrument() noexcept { return instrument; }
+    Physics::KelvorWorld& getWorld() noexcept { return instrument.getWorld(); }
+    NoteStrategy& getNoteStrategy() noexcept { return instrument.getNoteStrategy(); }
     InformationScreen& getInformationScreen() noexcept { return informationScreen; }
-    int getMidiInputChannel() const noexcept { return midiInputChannel; }
+    int getMidiInputChannel() const noexcept { return instrument.getMidiInputChannel(); }
     int getMidiOutputChannel() const noexcept { return midiOutputChannel; }
 
     /** The six boxes, in the order in which they are declared. */
     std::array<ComboBoxWithLabel*, 6> getBoxes() noexcept;
 
     static constexpr int editorSize = 500;
-    static constexpr float pixelsPerWorldUnit = 125.0f;
+    static constexpr float pixelsPerWorldUnit = Instrument::pixelsPerWorldUnit;
     static constexpr auto informationTitle = "Kelvor Information";
 
 private:
-    Physics::KelvorWorld world { this };
+    // First, so that its world is built first and destroyed last.
+    Instrument instrument { this };
     MidiDevices& midiDevices;
     juce::CriticalSection pendingMessagesLock;
     juce::Array<juce::MidiMessage> pendingMessages;
@@ -81,10 +84,7 @@ private:
     ComboBoxWithLabel scaleBox { "Scale" };
     ComboBoxWithLabel keyBox { "Key" };
     InformationScreen informationScreen;
-    juce::Random random { 1 };
-    NoteStrategy noteStrategy;
     std::unique_ptr<NoteOutput> midiOutput;
-    int midiInputChannel = 1;
     int midiOutputChannel = 1;
     // The host's window would otherwise give the keyboard focus to its own "Options" button.
     KeyboardFocusKeeper keyboardFocusKeeper { *this };
@@ -100,7 +100,6 @@ private:
     void keyChosen();
 
     void showInformation();
-    void actOn (const juce::MidiMessage& message);
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (KelvorAudioProcessorEditor)
 };

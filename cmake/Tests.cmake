@@ -35,7 +35,9 @@ kelvor_add_test_binary(KelvorUnitTests
     tests/KeyAndMouseTests.cpp
     tests/MidiInputTests.cpp
     tests/ControlsTests.cpp
-    tests/OverloadTests.cpp)
+    tests/OverloadTests.cpp
+    tests/RenderTests.cpp
+    tests/RecordingTests.cpp)
 
 # End-to-end: the real application in a real window under Xvfb, one script a behaviour.
 function(kelvor_add_e2e_test name script)
@@ -52,6 +54,14 @@ kelvor_add_e2e_test(PlayingWithMouseKeysAndBoxes play_test.sh)
 kelvor_add_e2e_test(BrokenSettingsFilesAreSurvived bad_settings_test.sh)
 kelvor_add_e2e_test(UnreadableStateFilesAreReported unreadable_state_test.sh)
 kelvor_add_e2e_test(WindowAnswersAtOnceWithABurstOfBallsSpinning overload_test.sh)
+kelvor_add_e2e_test(RecordingHoldsWhatWasPlayedHoweverTheApplicationEnds record_test.sh)
+
+# The renderer from the outside: its files read back by mido (Debian's python3-mido, a MIDI parser
+# this project did not write), and its answers to bad input. Debian's own Python has mido.
+add_test(NAME Render.FilesReadBackWithMidoAndBadInputRefused
+    COMMAND /usr/bin/python3 "${CMAKE_CURRENT_SOURCE_DIR}/tests/midi/render_test.py" "$<TARGET_FILE:kelvor-render>"
+            "${CMAKE_CURRENT_SOURCE_DIR}/examples" "${CMAKE_CURRENT_BINARY_DIR}/render-test")
+set_tests_properties(Render.FilesReadBackWithMidoAndBadInputRefused PROPERTIES TIMEOUT 300 LABELS cli)
 
 add_test(NAME Format.SourcesAreClangFormatted COMMAND "${CMAKE_CURRENT_SOURCE_DIR}/scripts/check-format.sh")
 

@@ -22,6 +22,9 @@ public:
     /** A random MIDI note (24 to 83) of the key and scale; prints it as a "Note: " line. */
     int getRandomNote();
 
+    /** Makes the note choices repeatable: the same seed gives the same notes. */
+    void setSeed (juce::int64 seed) { random.setSeed (seed); }
+
     /** Makes newStrategy the current scale. */
     void setStrategy (Strategy newStrategy);
 

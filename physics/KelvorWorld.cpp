@@ -23,8 +23,21 @@ namespace
 
 KelvorWorld::KelvorWorld (juce::AudioProcessorEditor* editorToRepaint)
     : editor (editorToRepaint)
+    , player (dynamic_cast<NotePlayer*> (editorToRepaint))
 {
     startTimer (tickIntervalMs);
+    build();
+}
+
+KelvorWorld::KelvorWorld (NotePlayer& notePlayer)
+    : editor (nullptr)
+    , player (&notePlayer)
+{
+    build();
+}
+
+void KelvorWorld::build()
+{
     createWalls();
     createPolygon (3);
     // Only now, so that no callback reaches the world before the polygon exists.
@@ -72,10 +85,7 @@ void KelvorWorld::createWalls()
 void KelvorWorld::timerCallback()
 {
     const auto start = juce::Time::getMillisecondCounterHiRes();
-
-    removeDepartedBalls();
-    physicsWorld.Step (timeStep, velocityIterations, positionIterations);
-    editor->repaint();
+    tick();
 
     // The framework posts the next tick as soon as it is due, so ticks that overrun would follow
     // one another with no room for the window's clicks, keys and paints in between.
@@ -83,6 +93,15 @@ void KelvorWorld::timerCallback()
 
     if (isTimerRunning() && delay != getTimerInterval())
         startTimer (delay);
+}
+
+void KelvorWorld::tick()
+{
+    removeDepartedBalls();
+    physicsWorld.Step (timeStep, velocityIterations, positionIterations);
+
+    if (editor != nullptr)
+        editor->repaint();
 }
 
 int KelvorWorld::nextTickDelayMs (double elapsedMs) noexcept
@@ -158,7 +177,7 @@ void KelvorWorld::EndContact (b2Contact*) {}
 
 void KelvorWorld::playNoteOf (const Ball& ball)
 {
-    if (auto* player = dynamic_cast<NotePlayer*> (editor))
+    if (player != nullptr)
         player->sendNoteOnMessage (ball.note, ball.velocity);
 }
 
@@ -180,14 +199,14 @@ void KelvorWorld::createPolygon (int numSides)
 
 bool KelvorWorld::acceptsNewBall()
 {
-    if (balls.size() < maxBalls)
+    if (balls.size() < ballLimit)
     {
         ballLimitReported = false;
         return true;
     }
 
     if (! ballLimitReported)
-        std::cerr << "Ball limit reached (" << maxBalls << "): new balls are ignored until some leave" << std::endl;
+        std::cerr << "Ball limit reached (" << ballLimit << "): new balls are ignored until some leave" << std::endl;
 
     ballLimitReported = true;
     return false;

@@ -34,11 +34,18 @@ public:
     /** Builds the walls and a three-sided polygon and starts the simulation timer.
             The editor is repainted after every tick and, if it is a NotePlayer, plays the notes. */
     explicit KelvorWorld (juce::AudioProcessorEditor* editor);
+
+    /** Builds the same world without a window or a timer: its owner calls tick() on its own clock
+        (a renderer's simulated time, a host's audio clock), and the player plays the notes. */
+    explicit KelvorWorld (NotePlayer& player);
+
     ~KelvorWorld() override;
 
-    /** One tick: removes the balls that reached a wall, steps the world and repaints the editor.
-        After a tick that overran, the next one waits minimumPauseMs. */
+    /** One tick on the timer; after a tick that overran, the next one waits minimumPauseMs. */
     void timerCallback() override;
+
+    /** One tick: removes the balls that reached a wall, steps the world and repaints the editor. */
+    void tick();
 
     /** When the next tick is due, in milliseconds from the end of one that took elapsedMs. */
     static int nextTickDelayMs (double elapsedMs) noexcept;
@@ -61,6 +68,11 @@ public:
         again only after the count has fallen below the limit and reached it anew. */
     bool acceptsNewBall();
 
+    /** Sets how many balls the world holds at most (maxBalls unless changed), as a measurement
+        of the limit itself needs. */
+    void setBallLimit (size_t limit) noexcept { ballLimit = limit; }
+    size_t getBallLimit() const noexcept { return ballLimit; }
+
     b2World& getPhysicsWorld() noexcept { return physicsWorld; }
     const std::vector<std::unique_ptr<Ball>>& getBalls() const noexcept { return balls; }
     Polygon& getPolygon() noexcept { return *polygon; }
@@ -73,6 +85,7 @@ public:
 
 private:
     juce::AudioProcessorEditor* editor;
+    NotePlayer* player;
     b2World physicsWorld { b2Vec2 (0.0f, 10.0f) };
     juce::Rectangle<float> bounds { 0.0f, 0.0f, 4.0f, 4.0f };
     std::vector<std::unique_ptr<Ball>> balls;
@@ -81,8 +94,10 @@ private:
     b2Body* walls = nullptr;
     // Where the walls' centre lines lie; they never move after construction.
     const juce::Rectangle<float> wallLines = bounds;
+    size_t ballLimit = maxBalls;
     bool ballLimitReported = false;
 
+    void build();
     void createWalls();
     void scheduleEscapedBalls();
     void removeScheduledBalls();

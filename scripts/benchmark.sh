@@ -19,7 +19,7 @@ cd build
 quiet_alsa() { grep -v '^ALSA lib' >&2; }
 
 # The stock engine's figures first, in a process of its own (both engines cannot share one).
-./KelvorBenchmarkStock --engine-figures --stock >benchmark-stock-engine.tsv 2> >(quiet_alsa)
+./KelvorBenchmarkStock --engine-figures >benchmark-stock-engine.tsv 2> >(quiet_alsa)
 ./KelvorBenchmark --stock-figures benchmark-stock-engine.tsv --startup "$startup_median" "$startup_p99" \
     --peak-memory "$peak_memory" "$@" 2> >(quiet_alsa)
 echo

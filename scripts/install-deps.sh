@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Installs, with apt, the Debian packages that building needs; with "test", testing too; with
-# "fuzz", fuzzing too.
+# "fuzz", fuzzing too; with "package", building and checking the Debian package too.
 # Packages already present are left alone; nothing is fetched when all are there.
 set -euo pipefail
 
@@ -18,6 +18,8 @@ test_packages=(
     xvfb twm xfonts-base xdotool imagemagick
     # Reads the text in screenshots.
     tesseract-ocr
+    # Reads the MIDI files the instrument writes, with a parser of its own.
+    python3-mido
 )
 
 fuzz_packages=(
@@ -25,10 +27,21 @@ fuzz_packages=(
     clang libclang-rt-14-dev
 )
 
+package_packages=(
+    # CPack's DEB generator computes the dependencies with dpkg-shlibdeps.
+    dpkg-dev
+    # Draws the icon's PNG from its SVG at build time.
+    librsvg2-bin
+    # Check the package and the files it installs.
+    lintian desktop-file-utils appstream man-db file
+)
+
 packages=("${build_packages[@]}")
 case "${1:-}" in
     test) packages+=("${test_packages[@]}") ;;
     fuzz) packages+=("${test_packages[@]}" "${fuzz_packages[@]}") ;;
+    # The package's checks run the end-to-end window test against the installed application.
+    package) packages+=("${test_packages[@]}" "${package_packages[@]}") ;;
 esac
 
 missing=()

@@ -4,19 +4,22 @@
 // feedback-loop measurement: an output patched back into an input.
 //
 //   KelvorBenchmark --stock-figures FILE [--images FOLDER] [--startup MEDIAN_MS P99_MS] [--peak-memory KB]
-//   KelvorBenchmark --engine-figures [--stock]  (one tab-separated line per engine scene; --stock
-//                                               leaves out the scenes the stock engine cannot run)
+//   KelvorBenchmark --engine-figures            (one tab-separated line per engine scene)
 //   KelvorBenchmark --scene BALLS RAD_PER_S    (one engine scene's figures)
 //   KelvorBenchmark --ball-counts               (the tick with 1,000 to 2,000 balls: the ball limit's figures)
 //   KelvorBenchmark --measure-peak-memory       (prints the peak resident memory at the ball limit)
 //   KelvorBenchmark --feedback-only             (only the feedback-loop measurement)
 // KelvorBenchmarkStock is the same program on the engine as the framework ships it.
 
+#include <app/NoteRecorder.h>
 #include <app/PluginEditor.h>
+#include <app/Renderer.h>
 #include <helpers/LoopbackMidi.h>
 #include <helpers/ProcessStatus.h>
+#include <music/NoteMessages.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <fstream>
 #include <iomanip>
@@ -77,6 +80,8 @@ struct Scene
 
         auto& world = editor->getWorld();
         world.stopTimer();
+        // The ball limit's own measurement goes past it.
+        world.setBallLimit (std::max (world.getBallLimit(), (size_t) numBalls));
 
         for (auto i = 0; i < numBalls; ++i)
             world.spawnBall (36 + i % 48, (float) (i % 127));
@@ -102,22 +107,20 @@ struct EngineScene
     int balls;
     float angularVelocity;
     const char* spin;
-    bool onStockEngine;
 };
 
-// The stock engine takes seconds a step with the polygon full at the fastest spin: it is left
-// out of the scenes at the ball limit.
+// The 1,000-ball scenes are the polygon at its ball limit.
+static_assert (Physics::KelvorWorld::maxBalls == 1000, "the scenes below measure the polygon at its limit");
+
 const EngineScene engineScenes[] = {
-    { 100, 0.0f, "at rest", true },
-    { 100, quarterTurnPerSecond, "turning at pi/2 rad/s", true },
-    { 300, 0.0f, "at rest", true },
-    { 300, quarterTurnPerSecond, "turning at pi/2 rad/s", true },
-    { 300, fullTurnPerSecond, "turning at 2 pi rad/s", true },
-    { 1000, 0.0f, "at rest", true },
-    { 1000, quarterTurnPerSecond, "turning at pi/2 rad/s", true },
-    { 1000, fullTurnPerSecond, "turning at 2 pi rad/s", true },
-    { (int) Physics::KelvorWorld::maxBalls, quarterTurnPerSecond, "turning at pi/2 rad/s", false },
-    { (int) Physics::KelvorWorld::maxBalls, fullTurnPerSecond, "turning at 2 pi rad/s", false },
+    { 100, 0.0f, "at rest" },
+    { 100, quarterTurnPerSecond, "turning at pi/2 rad/s" },
+    { 300, 0.0f, "at rest" },
+    { 300, quarterTurnPerSecond, "turning at pi/2 rad/s" },
+    { 300, fullTurnPerSecond, "turning at 2 pi rad/s" },
+    { 1000, 0.0f, "at rest" },
+    { 1000, quarterTurnPerSecond, "turning at pi/2 rad/s" },
+    { 1000, fullTurnPerSecond, "turning at 2 pi rad/s" },
 };
 
 std::string describe (const EngineScene& scene)
@@ -168,13 +171,10 @@ EngineFigures measureEngineScene (const EngineScene& engineScene, const juce::Fi
 }
 
 /** Prints every engine scene as a tab-separated line, for the comparison made by the other engine's run. */
-void printEngineFigures (bool stockEngine)
+void printEngineFigures()
 {
     for (const auto& scene : engineScenes)
     {
-        if (stockEngine && ! scene.onStockEngine)
-            continue;
-
         const auto figures = measureEngineScene (scene, {});
         std::cout << describe (scene) << '\t' << figures.tick.median << '\t' << figures.tick.p99 << '\t' << figures.collide.median << '\t'
                   << figures.solve.median << '\t' << figures.timeOfImpact.median << '\t' << figures.contacts.median << std::endl;
@@ -265,7 +265,7 @@ void sweepBallCounts()
 
 void measurePaint()
 {
-    for (const auto balls : { 100, 1000, (int) Physics::KelvorWorld::maxBalls })
+    for (const auto balls : { 100, 300, 1000 })
     {
         Scene scene (balls, quarterTurnPerSecond, balls >= 1000 ? 150 : 250, 50);
         juce::Image image (juce::Image::RGB, 500, 500, true);
@@ -336,6 +336,86 @@ void measureInputBurst()
 
     printRow ("handleAsyncUpdate, burst of 10,000 (5,000 Note On, 5,000 CC)", summarise (updates), "ms", 2);
     printRow ("Input thread per message (lock, append, trigger), 200,000", summarise (holds), "us", 3);
+}
+
+/** The recording's cost: what playing a note costs the message thread, and the background
+    update of the file once it holds an hour of notes at 100 a second, and whether an update
+    running at the same time makes playing a note wait. */
+void measureRecording()
+{
+    const juce::TemporaryFile file (".mid");
+    NoteRecorder recorder (file.getFile());
+    const auto start = juce::Time::getMillisecondCounterHiRes();
+    const auto notesInAnHour = 100 * 3600;
+
+    for (auto i = 0; i < notesInAnHour; ++i)
+        recorder.record (NoteMessages::make (1, 36 + i % 48, 100.0f), start + i * 10.0, NoteMessages::sampleRate);
+
+    std::vector<double> updates;
+    juce::String problem;
+
+    for (auto i = 0; i < 5; ++i)
+    {
+        const auto updateStart = Clock::now();
+        problem = recorder.update();
+        updates.push_back (millisecondsSince (updateStart));
+        // Each update after the first has a few seconds' notes more, as it would while playing.
+        for (auto j = 0; j < 500; ++j)
+            recorder.record (NoteMessages::make (1, 60, 100.0f), start + (notesInAnHour + i * 500 + j) * 10.0, NoteMessages::sampleRate);
+    }
+
+    if (problem.isNotEmpty())
+        std::cout << "| The recording could not be written: " << problem << " |" << std::endl;
+
+    // Notes played while the file is being brought up to date on another thread.
+    std::atomic<bool> updating { true };
+    std::thread writer ([&]
+                        {
+        while (updating)
+            recorder.update(); });
+    std::vector<double> records;
+
+    for (auto i = 0; i < 20000; ++i)
+    {
+        const auto buffer = NoteMessages::make (1, 60, 100.0f);
+        const auto recordStart = Clock::now();
+        recorder.record (buffer, juce::Time::getMillisecondCounterHiRes(), NoteMessages::sampleRate);
+        records.push_back (millisecondsSince (recordStart) * 1000.0);
+
+        if (i % 100 == 0)
+            std::this_thread::sleep_for (std::chrono::milliseconds (1));
+    }
+
+    updating = false;
+    writer.join();
+
+    printRow ("Recording: one note played, while the file is written (20,000)", summarise (records), "us", 2);
+    printRow ("Recording: background update of an hour at 100 notes a second", summarise (updates), "ms", 0);
+    std::cout << "| Recording: size of that hour's file" << std::string (26, ' ') << " | " << std::setw (9) << fixed ((double) file.getFile().getSize() / 1.0e6, 1)
+              << " |           | MB   |          |" << std::endl;
+}
+
+/** How fast the renderer plays ten minutes of 100 balls turning a quarter turn a second. */
+void measureRendering()
+{
+    juce::String text ("0 key R\n0 key R\n");
+
+    for (auto i = 0; i < 100; ++i)
+        text << "0 note " << (36 + i % 48) << " " << (1 + i % 126) << "\n";
+
+    const auto script = RenderScript::parse (text);
+    std::vector<double> speeds;
+    const auto seconds = 600.0;
+
+    for (auto run = 0; run < 3; ++run)
+    {
+        Renderer renderer (1, 1);
+        const auto start = Clock::now();
+        renderer.render (script, seconds);
+        speeds.push_back (seconds * 1000.0 / millisecondsSince (start));
+    }
+
+    printRow ("Render: 10 min of music, 100 balls at pi/2 rad/s (x real time)", summarise (speeds), "x", 0);
 }
 
 long measurePeakMemory()
@@ -452,13 +532,13 @@ int main (int argc, char** argv)
 
     if (arguments.contains ("--engine-figures"))
     {
-        printEngineFigures (arguments.contains ("--stock"));
+        printEngineFigures();
         return 0;
     }
 
     if (const auto balls = valueOf ("--scene"); balls.isNotEmpty())
     {
-        const EngineScene scene { balls.getIntValue(), valueOf ("--scene", 2).getFloatValue(), "", true };
+        const EngineScene scene { balls.getIntValue(), valueOf ("--scene", 2).getFloatValue(), "" };
         const auto figures = measureEngineScene (scene, {});
         std::cout << "tick " << fixed (figures.tick.median, 2) << " / " << fixed (figures.tick.p99, 2) << " ms, collide " << figures.collide.median << ", solve "
                   << figures.solve.median << ", TOI " << figures.timeOfImpact.median << ", contacts " << figures.contacts.median << std::endl;
@@ -491,6 +571,8 @@ int main (int argc, char** argv)
     measurePaint();
     measureNoteSending();
     measureInputBurst();
+    measureRecording();
+    measureRendering();
 
     if (const auto median = valueOf ("--startup"); median.isNotEmpty())
         printRow ("Start-up to the first painted window, under Xvfb", { median.getDoubleValue(), valueOf ("--startup", 2).getDoubleValue() }, "ms", 0);

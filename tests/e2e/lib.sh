@@ -53,7 +53,8 @@ e2e_start_display()
     APP_HOME="$(mktemp -d)"
 }
 
-# Launches the application with the fresh home folder and waits for its main window.
+# Launches the application (with any further arguments) with the fresh home folder and waits for
+# its main window.
 # With E2E_AS_OTHER_USER set, root runs it as the unprivileged user "nobody", for whom file
 # permissions hold.
 e2e_launch_app()
@@ -75,11 +76,10 @@ e2e_launch_app()
     local asan_options="${ASAN_OPTIONS:-}"
     [ -z "$asan_options" ] || asan_options="$asan_options:fast_unwind_on_malloc=0"
     HOME="$APP_HOME" ASAN_OPTIONS="$asan_options" LSAN_OPTIONS="$lsan_options" UBSAN_OPTIONS="$ubsan_options" \
-        "${as_user[@]}" "$app" >"$ARTIFACTS/app.stdout" 2>"$ARTIFACTS/app.stderr" &
+        "${as_user[@]}" "$app" "${@:2}" >"$ARTIFACTS/app.stdout" 2>"$ARTIFACTS/app.stderr" &
     APP_PID=$!
 
-    WINDOW_ID="$(timeout 30 xdotool search --sync --onlyvisible --name '^Kelvor Project$' | head -n1)" \
-        || fail "no window titled 'Kelvor Project' appeared"
+    WINDOW_ID="$(wait_for_window '^Kelvor Project$' 30)" || fail "no window titled 'Kelvor Project' appeared"
     # Let the first paint reach the screen.
     sleep 1
     read -r WINDOW_X WINDOW_Y WINDOW_WIDTH WINDOW_HEIGHT < <(window_geometry "$WINDOW_ID")
@@ -150,10 +150,18 @@ press_close_button()
     xdotool click 1
 }
 
-# Waits for a visible window whose title matches $1 and prints its id.
+# Waits for a visible window whose title matches $1 (for up to $2 seconds, 10 by default) and
+# prints its id. Searched for again and again rather than with --sync, which gives up with an X
+# error when a window it is looking at goes away meanwhile.
 wait_for_window()
 {
-    timeout "${2:-10}" xdotool search --sync --onlyvisible --name "$1" | head -n1
+    local deadline=$((SECONDS + ${2:-10})) window=""
+    while [ "$SECONDS" -lt "$deadline" ]; do
+        window="$(xdotool search --onlyvisible --name "$1" 2>/dev/null | head -n1)" || true
+        [ -n "$window" ] && echo "$window" && return 0
+        sleep 0.1
+    done
+    return 1
 }
 
 # Succeeds when no visible window's title matches $1.

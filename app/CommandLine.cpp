@@ -1,0 +1,57 @@
+#include "CommandLine.h"
+
+#include "NoteRecorder.h"
+
+namespace
+{
+constexpr auto help = "Usage: kelvor-project [--record FILE.mid]\n"
+                      "A generative MIDI instrument: balls fall in a turning polygon and play their notes on MIDI.\n"
+                      "\n"
+                      "  --record FILE.mid  record every note played into a Standard MIDI File, kept up to date\n"
+                      "                     every few seconds and when the application quits\n"
+                      "  --help             print this help and exit\n"
+                      "  --version          print the version and exit\n"
+                      "\n"
+                      "Keys: 3 to 9 build a polygon of that many sides, R spins it faster, I and D open and\n"
+                      "close gaps at its corners, H shows the help. Click inside the polygon to drop a ball.\n";
+
+CommandLine failure (const juce::String& text)
+{
+    CommandLine commandLine;
+    commandLine.action = CommandLine::Action::fail;
+    commandLine.text = "kelvor-project: " + text;
+    return commandLine;
+}
+} // namespace
+
+CommandLine CommandLine::parse (const juce::StringArray& arguments)
+{
+    CommandLine commandLine;
+
+    for (auto i = 0; i < arguments.size(); ++i)
+    {
+        const auto& argument = arguments[i];
+
+        if (argument == "--help" || argument == "-h")
+            return { Action::printHelp, {}, help };
+
+        if (argument == "--version")
+            return { Action::printVersion, {}, juce::String ("Kelvor Project ") + JucePlugin_VersionString + "\n" };
+
+        if (argument != "--record")
+            return failure ("unknown argument '" + argument + "' (see --help)");
+
+        if (i + 1 >= arguments.size() || arguments[i + 1].isEmpty())
+            return failure ("--record needs the file to record into, as in --record FILE.mid");
+
+        const auto path = arguments[++i];
+        const auto file = juce::File::getCurrentWorkingDirectory().getChildFile (path);
+
+        if (const auto problem = NoteRecorder::checkTarget (file); problem.isNotEmpty())
+            return failure ("cannot record to " + file.getFullPathName() + ": " + problem);
+
+        commandLine.recordTo = file;
+    }
+
+    return commandLine;
+}

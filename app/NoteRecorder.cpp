@@ -1,0 +1,100 @@
+#include "NoteRecorder.h"
+
+#include <atomic>
+#include <iostream>
+
+namespace
+{
+std::atomic<NoteRecorder*> activeRecorder { nullptr };
+}
+
+juce::String NoteRecorder::checkTarget (const juce::File& target)
+{
+    const auto folder = target.getParentDirectory();
+
+    if (! folder.isDirectory())
+        return "the folder " + folder.getFullPathName() + " does not exist";
+
+    if (target.isDirectory())
+        return "it is a folder";
+
+    // The file is written beside itself and renamed over; the folder must take a new file.
+    const auto probe = folder.getNonexistentChildFile ("." + target.getFileName(), ".probe", false);
+
+    if (! probe.create())
+        return "the folder " + folder.getFullPathName() + " cannot be written";
+
+    probe.deleteFile();
+    return {};
+}
+
+NoteRecorder::NoteRecorder (const juce::File& file)
+    : Thread ("Recording")
+    , target (file)
+    , startedAtMs (juce::Time::getMillisecondCounterHiRes())
+{
+    startThread();
+}
+
+NoteRecorder::~NoteRecorder()
+{
+    stopThread (10000);
+
+    if (const auto problem = update(); problem.isNotEmpty())
+        std::cerr << "Could not write the recording " << target.getFullPathName() << ": " << problem << std::endl;
+}
+
+void NoteRecorder::record (const juce::MidiBuffer& buffer, double millisecondCounterAtStart, double sampleRate)
+{
+    const std::lock_guard<std::mutex> lock (pendingLock);
+    pending.push_back ({ buffer, millisecondCounterAtStart - startedAtMs, sampleRate });
+}
+
+void NoteRecorder::requestUpdate()
+{
+    notify();
+}
+
+juce::String NoteRecorder::update()
+{
+    const std::lock_guard<std::mutex> fileGuard (fileLock);
+    std::vector<PendingBuffer> arrived;
+
+    {
+        const std::lock_guard<std::mutex> lock (pendingLock);
+        arrived.swap (pending);
+    }
+
+    if (arrived.empty() && writtenOnce)
+        return {};
+
+    for (const auto& played : arrived)
+        performance.add (played.buffer, played.startMs, played.sampleRate);
+
+    const auto problem = performance.writeTo (target);
+    writtenOnce = writtenOnce || problem.isEmpty();
+    return problem;
+}
+
+void NoteRecorder::run()
+{
+    // The first file comes after the first interval: an existing file is not replaced by an
+    // empty recording the moment the application starts.
+    while (! threadShouldExit())
+    {
+        wait (updateIntervalMs);
+
+        if (const auto problem = update(); problem.isNotEmpty())
+            std::cerr << "Could not write the recording " << target.getFullPathName() << ": " << problem << std::endl;
+    }
+}
+
+NoteRecorder* NoteRecorder::getActive() noexcept
+{
+    return activeRecorder.load();
+}
+
+void NoteRecorder::setActive (NoteRecorder* recorder) noexcept
+{
+    activeRecorder.store (recorder);
+}

@@ -1,0 +1,138 @@
+// kelvor-render: plays a scripted performance on the instrument without a window, in simulated
+// time, and writes the notes to a Standard MIDI File.
+
+#include "NoteRecorder.h"
+#include "Renderer.h"
+
+#include <chrono>
+#include <iostream>
+
+namespace
+{
+constexpr auto usage = "Usage: kelvor-render --script FILE --seconds S --out FILE.mid [--channel 1-16] [--seed N]\n"
+                       "       kelvor-render --help | --version\n";
+
+constexpr auto help = "Plays a scripted performance on the Kelvor Project instrument without a window, as fast as\n"
+                      "the machine allows, and writes the MIDI file the live instrument would have played for the\n"
+                      "same actions (one world tick every 60 ms).\n"
+                      "\n"
+                      "  --script FILE    the performance: one action a line, a time in seconds then the action:\n"
+                      "                     click X Y       a mouse release at pixel X Y of the 500 x 500 editor\n"
+                      "                     note N V        a Note On (note N, velocity V) on the input channel\n"
+                      "                     cc V            a Control Change of value V: the rotation speed\n"
+                      "                     key K           a key press: 3 to 9, R, I or D\n"
+                      "                     scale S         random, major or minor\n"
+                      "                     root R          C, C#, D, D#, E, F, F#, G, G#, A, A# or B\n"
+                      "                   '#' starts a comment; times never go backwards\n"
+                      "  --seconds S      how much music to render\n"
+                      "  --out FILE.mid   the file to write (replaced only once the render is complete)\n"
+                      "  --channel 1-16   the MIDI channel of the notes (1)\n"
+                      "  --seed N         the seed of every random draw: spawn points, click notes and\n"
+                      "                   velocities (1); the same script and seed give the same file\n";
+
+int usageError (const juce::String& message)
+{
+    std::cerr << "kelvor-render: " << message << std::endl;
+    return 2;
+}
+
+/** The value after an option, or an empty string when the option is absent. */
+juce::String valueOf (const juce::StringArray& arguments, const juce::String& option, bool& missing)
+{
+    const auto index = arguments.indexOf (option);
+
+    if (index < 0)
+        return {};
+
+    if (index + 1 >= arguments.size() || arguments[index + 1].startsWith ("--"))
+        missing = true;
+
+    return arguments[index + 1];
+}
+
+bool isInteger (const juce::String& text)
+{
+    const auto digits = text.startsWithChar ('-') ? text.substring (1) : text;
+    return digits.isNotEmpty() && digits.length() <= 18 && digits.containsOnly ("0123456789");
+}
+} // namespace
+
+int main (int argc, char* argv[])
+{
+    const juce::StringArray arguments (argv + 1, argc - 1);
+
+    if (arguments.contains ("--help") || arguments.contains ("-h"))
+    {
+        std::cout << usage << "\n"
+                  << help;
+        return 0;
+    }
+
+    if (arguments.contains ("--version"))
+    {
+        std::cout << "kelvor-render (Kelvor Project) " << JucePlugin_VersionString << std::endl;
+        return 0;
+    }
+
+    const juce::StringArray known { "--script", "--seconds", "--out", "--channel", "--seed" };
+
+    for (auto i = 0; i < arguments.size(); i += 2)
+        if (! known.contains (arguments[i]))
+            return usageError ("unknown argument '" + arguments[i] + "'\n" + usage);
+
+    auto missing = false;
+    const auto scriptPath = valueOf (arguments, "--script", missing);
+    const auto secondsText = valueOf (arguments, "--seconds", missing);
+    const auto outPath = valueOf (arguments, "--out", missing);
+    const auto channelText = valueOf (arguments, "--channel", missing);
+    const auto seedText = valueOf (arguments, "--seed", missing);
+
+    if (missing || scriptPath.isEmpty() || secondsText.isEmpty() || outPath.isEmpty())
+        return usageError (juce::String ("--script, --seconds and --out each need a value\n") + usage);
+
+    const auto seconds = secondsText.getDoubleValue();
+
+    if (! secondsText.containsOnly ("0123456789.") || seconds <= 0.0 || seconds > 24.0 * 3600.0)
+        return usageError ("--seconds " + secondsText + " is not a number of seconds from 0 to 86400");
+
+    const auto channel = channelText.isEmpty() ? 1 : channelText.getIntValue();
+
+    if (channelText.isNotEmpty() && (! channelText.containsOnly ("0123456789") || channel < 1 || channel > 16))
+        return usageError ("--channel " + channelText + " is not a MIDI channel from 1 to 16");
+
+    if (seedText.isNotEmpty() && ! isInteger (seedText))
+        return usageError ("--seed " + seedText + " is not a whole number");
+
+    const auto cwd = juce::File::getCurrentWorkingDirectory();
+    const auto scriptFile = cwd.getChildFile (scriptPath);
+    const auto outFile = cwd.getChildFile (outPath);
+
+    if (! scriptFile.existsAsFile())
+        return usageError (scriptFile.getFullPathName() + ": no such script file");
+
+    juce::FileInputStream scriptStream (scriptFile);
+
+    if (! scriptStream.openedOk())
+        return usageError (scriptFile.getFullPathName() + ": cannot be read (" + scriptStream.getStatus().getErrorMessage() + ")");
+
+    const auto script = RenderScript::parse (scriptStream.readEntireStreamAsString());
+
+    if (script.error.isNotEmpty())
+        return usageError (scriptFile.getFullPathName() + ":" + script.error.fromFirstOccurrenceOf ("line ", false, false));
+
+    if (const auto problem = NoteRecorder::checkTarget (outFile); problem.isNotEmpty())
+        return usageError ("cannot write " + outFile.getFullPathName() + ": " + problem);
+
+    const auto started = std::chrono::steady_clock::now();
+    Renderer renderer (channel, seedText.isEmpty() ? 1 : seedText.getLargeIntValue());
+    renderer.render (script, seconds);
+
+    if (const auto problem = renderer.getPerformance().writeTo (outFile); problem.isNotEmpty())
+        return usageError ("cannot write " + outFile.getFullPathName() + ": " + problem);
+
+    const auto took = std::chrono::duration<double> (std::chrono::steady_clock::now() - started).count();
+    std::cout << "Wrote " << outFile.getFullPathName() << ": " << renderer.getNumNotes() << " notes in " << seconds << " s of music ("
+              << renderer.getNumTicks() << " ticks, " << renderer.getInstrument().getWorld().getBalls().size() << " balls at the end), rendered in "
+              << juce::String (took, 2) << " s" << std::endl;
+    return 0;
+}

@@ -1,0 +1,130 @@
+#include "RenderScript.h"
+
+#include <cmath>
+
+namespace
+{
+const juce::StringArray scales { "random", "major", "minor" };
+const juce::StringArray roots { "C", "C#", "D", "D#", "E", "F", "F#", "G", "G#", "A", "A#", "B" };
+const juce::StringArray keys { "3", "4", "5", "6", "7", "8", "9", "R", "I", "D" };
+
+bool readNumber (const juce::String& text, double& value)
+{
+    const auto utf8 = text.toStdString();
+    char* end = nullptr;
+    value = std::strtod (utf8.c_str(), &end);
+    return ! utf8.empty() && end == utf8.c_str() + utf8.size() && std::isfinite (value);
+}
+
+bool readInteger (const juce::String& text, int low, int high, int& value)
+{
+    if (! text.containsOnly ("0123456789") || text.isEmpty() || text.length() > 9)
+        return false;
+
+    value = text.getIntValue();
+    return value >= low && value <= high;
+}
+} // namespace
+
+RenderScript RenderScript::parse (const juce::String& text)
+{
+    RenderScript script;
+    auto previousSeconds = 0.0;
+    const auto lines = juce::StringArray::fromLines (text);
+
+    for (auto index = 0; index < lines.size(); ++index)
+    {
+        const auto lineNumber = index + 1;
+        const auto fail = [&] (const juce::String& what)
+        {
+            script.actions.clear();
+            script.error = "line " + juce::String (lineNumber) + ": " + what;
+            return script;
+        };
+
+        auto words = juce::StringArray::fromTokens (lines[index], " \t", {});
+        words.removeEmptyStrings();
+
+        // A comment starts with a word that begins with '#' (a root such as F# is no comment).
+        for (auto i = 0; i < words.size(); ++i)
+            if (words[i].startsWithChar ('#'))
+                words.removeRange (i, words.size() - i);
+
+        if (words.isEmpty())
+            continue;
+
+        Action action;
+        action.line = lineNumber;
+
+        if (! readNumber (words[0], action.seconds) || action.seconds < 0.0)
+            return fail ("'" + words[0] + "' is not a time in seconds");
+
+        if (action.seconds < previousSeconds)
+            return fail ("time " + words[0] + " goes back before " + juce::String (previousSeconds));
+
+        previousSeconds = action.seconds;
+        const auto verb = words[1];
+        const auto arguments = words.size() - 2;
+        const auto expectArguments = [&] (int count)
+        { return arguments == count; };
+
+        if (verb == "click")
+        {
+            double x = 0.0, y = 0.0;
+
+            if (! expectArguments (2))
+                return fail ("click takes a pixel X Y");
+
+            if (! readNumber (words[2], x) || ! readNumber (words[3], y) || x < 0.0 || y < 0.0 || x >= 500.0 || y >= 500.0)
+                return fail ("click " + words[2] + " " + words[3] + " is not a pixel of the 500 x 500 editor");
+
+            action.kind = Kind::click;
+            action.x = (float) x;
+            action.y = (float) y;
+        }
+        else if (verb == "note")
+        {
+            if (! expectArguments (2))
+                return fail ("note takes a note number and a velocity");
+
+            if (! readInteger (words[2], 0, 127, action.number))
+                return fail ("note number " + words[2] + " is not 0 to 127");
+
+            if (! readInteger (words[3], 0, 127, action.velocity))
+                return fail ("velocity " + words[3] + " is not 0 to 127");
+
+            action.kind = Kind::note;
+        }
+        else if (verb == "cc")
+        {
+            if (! expectArguments (1))
+                return fail ("cc takes a controller value");
+
+            if (! readInteger (words[2], 0, 127, action.number))
+                return fail ("controller value " + words[2] + " is not 0 to 127");
+
+            action.kind = Kind::controller;
+        }
+        else if (verb == "key" || verb == "scale" || verb == "root")
+        {
+            const auto& allowed = verb == "key" ? keys : verb == "scale" ? scales
+                                                                         : roots;
+            const auto value = verb == "key" ? words[2].toUpperCase() : words[2];
+
+            if (! expectArguments (1) || ! allowed.contains (value))
+                return fail (verb + " takes one of " + allowed.joinIntoString (" ") + (arguments >= 1 ? ", not '" + words[2] + "'" : juce::String()));
+
+            action.kind = verb == "key" ? Kind::key : verb == "scale" ? Kind::scale
+                                                                      : Kind::root;
+            action.name = value;
+        }
+        else
+        {
+            return fail (verb.isEmpty() ? "a time with no action" : "unknown action '" + verb + "'");
+        }
+
+        script.actions.push_back (action);
+    }
+
+    return script;
+}

@@ -1,0 +1,46 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+#include <vector>
+
+/** A scripted performance: one action a line, each at a time in seconds, read from text.
+
+        # comment          (a word starting with '#' starts a comment; blank lines are ignored)
+        0.0  click 250 250 (a mouse release at this pixel of the 500 x 500 editor)
+        0.5  note 60 100   (a Note On with this note and velocity, on the input channel)
+        1.0  cc 64         (a Control Change with this value, on the input channel)
+        2.0  key 4         (a key press: 3 to 9, R, I or D)
+        3.0  scale major   (random, major or minor)
+        3.0  root F#       (C, C#, D, D#, E, F, F#, G, G#, A, A# or B)
+
+    Times never go backwards. */
+struct RenderScript
+{
+    enum class Kind
+    {
+        click,
+        note,
+        controller,
+        key,
+        scale,
+        root
+    };
+
+    struct Action
+    {
+        double seconds;
+        Kind kind;
+        float x = 0.0f, y = 0.0f; // click
+        int number = 0;           // note number, controller value
+        int velocity = 0;         // note velocity
+        juce::String name;        // key, scale or root
+        int line = 0;
+    };
+
+    std::vector<Action> actions;
+    /** Empty when the text was read whole; otherwise "line N: what is wrong", for the first fault. */
+    juce::String error;
+
+    /** Reads a script's text. */
+    static RenderScript parse (const juce::String& text);
+};

@@ -1,0 +1,43 @@
+#pragma once
+
+#include "Instrument.h"
+#include "RenderScript.h"
+
+#include <music/PerformanceFile.h>
+
+/** Plays a scripted performance on the instrument in simulated time, as fast as the machine
+    allows, and keeps the notes the live instrument would have played for the same actions: one
+    tick every 60 ms, each action applied at the first tick at or after its time. */
+class Renderer final : private Physics::NotePlayer
+{
+public:
+    /** An instrument at its start, sending on this output channel (1 to 16), its random draws
+        following this seed. */
+    Renderer (int outputChannel, juce::int64 seed);
+
+    /** Runs the script for this many seconds of music; the Note Offs of the last notes follow. */
+    void render (const RenderScript& script, double seconds);
+
+    const PerformanceFile& getPerformance() const noexcept { return performance; }
+    Instrument& getInstrument() noexcept { return instrument; }
+
+    /** How many notes the contacts played. */
+    int getNumNotes() const noexcept { return numNotes; }
+    /** How many ticks the world has run. */
+    int getNumTicks() const noexcept { return numTicks; }
+
+    /** The tick at or after a time in seconds. */
+    static int firstTickAtOrAfter (double seconds) noexcept;
+
+private:
+    PerformanceFile performance;
+    Instrument instrument { *this };
+    const int outputChannel;
+    int numNotes = 0;
+    int numTicks = 0;
+
+    void sendNoteOnMessage (int noteNumber, float velocity) override;
+    void apply (const RenderScript::Action& action);
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Renderer)
+};

@@ -1,0 +1,16 @@
+#pragma once
+
+#include <juce_audio_basics/juce_audio_basics.h>
+
+/** The MIDI of one note the instrument plays: a Note On at once and its Note Off 100 ms later,
+    timed in samples at 44.1 kHz. Every destination of the notes (an output, a recording, a
+    rendered file) gets these same bytes. */
+struct NoteMessages
+{
+    static constexpr double sampleRate = 44100.0;
+    static constexpr int noteOffSample = 4410;
+
+    /** The two messages on a channel (limited to 1 to 16), the note wrapped to 0 to 127 and the
+        velocity limited to 0 to 127. */
+    static juce::MidiBuffer make (int channel, int noteNumber, float velocity);
+};

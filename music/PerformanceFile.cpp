@@ -1,0 +1,71 @@
+#include "PerformanceFile.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+int PerformanceFile::ticksAt (double milliseconds) noexcept
+{
+    const auto ticksPerMillisecond = ticksPerQuarterNote * beatsPerMinute / 60000.0;
+    return juce::roundToInt (milliseconds * ticksPerMillisecond);
+}
+
+void PerformanceFile::add (const juce::MidiBuffer& buffer, double startMs, double sampleRate)
+{
+    for (const auto metadata : buffer)
+    {
+        auto message = metadata.getMessage();
+        message.setTimeStamp (ticksAt (startMs + metadata.samplePosition * 1000.0 / sampleRate));
+        // Equal times keep the order of arrival: a Note Off due at the tick of a new Note On of
+        // the same note stays before it.
+        notes.addEvent (message);
+    }
+}
+
+juce::MidiFile PerformanceFile::toMidiFile() const
+{
+    juce::MidiMessageSequence conductor;
+    conductor.addEvent (juce::MidiMessage::textMetaEvent (3, trackName));
+    conductor.addEvent (juce::MidiMessage::tempoMetaEvent (juce::roundToInt (60000000.0 / beatsPerMinute)));
+
+    juce::MidiMessageSequence noteTrack;
+    noteTrack.addEvent (juce::MidiMessage::textMetaEvent (3, trackName));
+    noteTrack.addSequence (notes, 0.0);
+
+    juce::MidiFile file;
+    file.setTicksPerQuarterNote (ticksPerQuarterNote);
+    file.addTrack (conductor);
+    file.addTrack (noteTrack);
+    return file;
+}
+
+juce::String PerformanceFile::writeTo (const juce::File& target) const
+{
+    const auto temporary = target.getSiblingFile ("." + target.getFileName() + ".partial");
+    temporary.deleteFile();
+
+    {
+        juce::FileOutputStream stream (temporary);
+
+        if (! stream.openedOk())
+            return stream.getStatus().getErrorMessage();
+
+        if (! toMidiFile().writeTo (stream, 1) || stream.getStatus().failed())
+        {
+            const auto reason = stream.getStatus().failed() ? stream.getStatus().getErrorMessage() : juce::String ("could not write the file");
+            temporary.deleteFile();
+            return reason;
+        }
+    }
+
+    // rename() swaps the new file in at once; juce::File::moveFileTo deletes the old one first,
+    // which a process killed at that moment would leave with no file at all.
+    if (std::rename (temporary.getFullPathName().toRawUTF8(), target.getFullPathName().toRawUTF8()) != 0)
+    {
+        const auto reason = juce::String (std::strerror (errno));
+        temporary.deleteFile();
+        return reason;
+    }
+
+    return {};
+}

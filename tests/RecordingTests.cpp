@@ -1,0 +1,208 @@
+#include <app/CommandLine.h>
+#include <app/NoteRecorder.h>
+#include <helpers/EditorFixture.h>
+#include <music/NoteMessages.h>
+
+namespace
+{
+juce::MidiFile readMidiFile (const juce::File& file)
+{
+    juce::FileInputStream stream (file);
+    juce::MidiFile midi;
+    EXPECT_TRUE (stream.openedOk() && midi.readFrom (stream, false)) << file.getFullPathName();
+    return midi;
+}
+
+/** The note track's events as (tick, status, note). */
+std::vector<std::tuple<int, int, int>> notesIn (const juce::MidiFile& midi)
+{
+    std::vector<std::tuple<int, int, int>> notes;
+
+    if (const auto* track = midi.getTrack (1))
+        for (const auto* holder : *track)
+            if (holder->message.isNoteOnOrOff())
+                notes.emplace_back (juce::roundToInt (holder->message.getTimeStamp()), holder->message.getRawData()[0], holder->message.getNoteNumber());
+
+    return notes;
+}
+} // namespace
+
+class Recording : public testing::Test
+{
+protected:
+    juce::TemporaryFile folder;
+    juce::File target;
+
+    void SetUp() override
+    {
+        folder.getFile().createDirectory();
+        target = folder.getFile().getChildFile ("take.mid");
+    }
+
+    void TearDown() override { folder.getFile().deleteRecursively(); }
+};
+
+TEST_F (Recording, TheFileHoldsEveryNoteAtItsTimeWithItsNoteOffAndNothingElseIsLeftBeside)
+{
+    NoteRecorder recorder (target);
+    const auto start = juce::Time::getMillisecondCounterHiRes();
+    // Times as the editor gives them: the moment the note is played, on the millisecond counter.
+    recorder.record (NoteMessages::make (3, 60, 100.0f), start + 1000.0, NoteMessages::sampleRate);
+    recorder.record (NoteMessages::make (3, 64, 80.0f), start + 1050.0, NoteMessages::sampleRate);
+    ASSERT_EQ (recorder.update(), "");
+
+    const auto midi = readMidiFile (target);
+    ASSERT_EQ (midi.getNumTracks(), 2);
+    EXPECT_EQ (midi.getTimeFormat(), 960);
+
+    const auto notes = notesIn (midi);
+    ASSERT_EQ (notes.size(), 4u);
+    // 1,000 ms is 1,920 ticks; the recording's clock starts a moment before the test's.
+    const auto [firstTick, firstStatus, firstNote] = notes[0];
+    EXPECT_NEAR (firstTick, 1920, 4);
+    EXPECT_EQ (firstStatus, 0x92);
+    EXPECT_EQ (firstNote, 60);
+    EXPECT_EQ (notes[1], std::make_tuple (firstTick + 96, 0x92, 64));
+    EXPECT_EQ (notes[2], std::make_tuple (firstTick + 192, 0x82, 60));
+    EXPECT_EQ (notes[3], std::make_tuple (firstTick + 96 + 192, 0x82, 64));
+
+    EXPECT_EQ (folder.getFile().getNumberOfChildFiles (juce::File::findFilesAndDirectories + juce::File::ignoreHiddenFiles, "*"), 1);
+    EXPECT_EQ (folder.getFile().getNumberOfChildFiles (juce::File::findFilesAndDirectories, "*"), 1);
+}
+
+TEST_F (Recording, AnExistingFileIsReplacedOnlyByAWholeRecording)
+{
+    target.replaceWithText ("an earlier take");
+
+    {
+        NoteRecorder recorder (target);
+        recorder.record (NoteMessages::make (1, 60, 100.0f), juce::Time::getMillisecondCounterHiRes(), NoteMessages::sampleRate);
+        // Until the first update, the earlier file is untouched.
+        EXPECT_EQ (target.loadFileAsString(), "an earlier take");
+    }
+
+    EXPECT_EQ (notesIn (readMidiFile (target)).size(), 2u);
+}
+
+TEST_F (Recording, ATargetThatCannotBeWrittenIsNamedWithItsReason)
+{
+    struct Case
+    {
+        juce::File file;
+        juce::String reason;
+    };
+
+    const Case cases[] = {
+        { folder.getFile().getChildFile ("missing/take.mid"), "the folder " + folder.getFile().getChildFile ("missing").getFullPathName() + " does not exist" },
+        { folder.getFile(), "it is a folder" },
+        { juce::File ("/proc/take.mid"), "the folder /proc cannot be written" },
+        { target, "" },
+    };
+
+    for (const auto& row : cases)
+        EXPECT_EQ (NoteRecorder::checkTarget (row.file), row.reason) << row.file.getFullPathName();
+
+    EXPECT_FALSE (target.exists());
+}
+
+TEST_F (Recording, TheCommandLineAsksForHelpVersionOrARecordingAndRefusesTheRest)
+{
+    using Action = CommandLine::Action;
+    const auto path = target.getFullPathName();
+
+    struct Case
+    {
+        juce::StringArray arguments;
+        Action action;
+        juce::String text;
+    };
+
+    const Case cases[] = {
+        { {}, Action::run, "" },
+        { { "--version" }, Action::printVersion, "Kelvor Project 0.0.2\n" },
+        { { "--record", path }, Action::run, "" },
+        { { "--record" }, Action::fail, "kelvor-project: --record needs the file to record into, as in --record FILE.mid" },
+        { { "--record", "/no/such/folder/take.mid" }, Action::fail, "kelvor-project: cannot record to /no/such/folder/take.mid: the folder /no/such/folder does not exist" },
+        { { "--loud" }, Action::fail, "kelvor-project: unknown argument '--loud' (see --help)" },
+    };
+
+    for (const auto& row : cases)
+    {
+        const auto commandLine = CommandLine::parse (row.arguments);
+        EXPECT_EQ (commandLine.action, row.action) << row.arguments.joinIntoString (" ");
+        EXPECT_EQ (commandLine.text, row.text) << row.arguments.joinIntoString (" ");
+    }
+
+    EXPECT_EQ (CommandLine::parse ({ "--record", path }).recordTo, target);
+    EXPECT_TRUE (CommandLine::parse ({ "--help" }).text.startsWith ("Usage: kelvor-project [--record FILE.mid]"));
+}
+
+class RecordingEditor : public EditorFixture
+{
+protected:
+    juce::TemporaryFile file { ".mid" };
+};
+
+TEST_F (RecordingEditor, NotesAreRecordedWithTheOutputsBytesWhetherOrNotAnOutputIsOpen)
+{
+    {
+        NoteRecorder recorder (file.getFile());
+        NoteRecorder::setActive (&recorder);
+        editor->setMidiOutputChannel (9);
+        editor->getWorld().spawnBall (61, 90.0f);
+        tick (50);
+
+        // No output open: the recording alone heard the first ball.
+        ASSERT_EQ (recorder.update(), "");
+        ASSERT_FALSE (notesIn (readMidiFile (file.getFile())).empty());
+
+        editor->setMidiOutput ("synth-id");
+        editor->getWorld().spawnBall (62, 90.0f);
+        ASSERT_TRUE (tickUntilANoteIsWritten());
+        editor.reset();
+        processor.reset();
+        NoteRecorder::setActive (nullptr);
+    }
+
+    // What the output got is the tail of what was recorded, byte for byte (the output closing may
+    // repeat a Note Off, so the Note Ons are compared).
+    std::vector<std::pair<int, int>> written, recorded;
+
+    for (const auto& message : midi.getWrittenMessages())
+        if ((message.bytes[0] & 0xF0) == 0x90)
+            written.emplace_back (message.bytes[0], message.bytes[1]);
+
+    const auto notes = notesIn (readMidiFile (file.getFile()));
+
+    for (const auto& [tick, status, note] : notes)
+        if ((status & 0xF0) == 0x90)
+            recorded.emplace_back (status, note);
+
+    ASSERT_FALSE (written.empty());
+    ASSERT_GT (recorded.size(), written.size());
+    EXPECT_TRUE (std::equal (written.begin(), written.end(), recorded.end() - (long) written.size()));
+    EXPECT_EQ (notes.size(), 2 * recorded.size());
+    const auto recorded0 = notes[0];
+    EXPECT_EQ (std::get<1> (recorded0), 0x98);
+    EXPECT_EQ (std::get<2> (recorded0), 61);
+}
+
+TEST_F (RecordingEditor, ANewEditorOrQuittingBringsTheFileUpToDateAtOnce)
+{
+    NoteRecorder recorder (file.getFile());
+    NoteRecorder::setActive (&recorder);
+    file.getFile().deleteFile();
+    editor->getWorld().spawnBall (61, 90.0f);
+    tick (50);
+
+    // "Reset to default state" and quitting both destroy the editor.
+    editor.reset();
+
+    // Well before the periodic update, which comes only after updateIntervalMs.
+    for (auto i = 0; i < 100 && ! file.getFile().existsAsFile(); ++i)
+        juce::Thread::sleep (10);
+
+    NoteRecorder::setActive (nullptr);
+    ASSERT_TRUE (file.getFile().existsAsFile());
+    EXPECT_FALSE (notesIn (readMidiFile (file.getFile())).empty());
+}

@@ -1,0 +1,68 @@
+#!/usr/bin/python3
+"""Checks a recording the instrument wrote, with mido (a MIDI parser this project did not write):
+a complete format 1 file at 960 ticks a quarter note and 120 beats a minute, every Note On with
+its Note Off 100 ms later, on the given channel.
+
+    check_recording.py FILE [--channel N] [--notes "N N ..."] [--reaches SECONDS] [--ends-by SECONDS]
+
+--notes: the notes it must hold, exactly (as a set). --reaches: a note at or after this many
+seconds. --ends-by: no note after this many seconds. Prints what it found; exits 1 on a fault.
+"""
+
+import argparse
+import sys
+
+import mido
+
+parser = argparse.ArgumentParser()
+parser.add_argument("file")
+parser.add_argument("--channel", type=int, default=1)
+parser.add_argument("--notes")
+parser.add_argument("--reaches", type=float)
+parser.add_argument("--ends-by", type=float)
+options = parser.parse_args()
+
+
+def fail(message):
+    print(f"FAIL: {options.file}: {message}")
+    sys.exit(1)
+
+
+try:
+    midi = mido.MidiFile(options.file)
+except Exception as error:  # mido raises several kinds for a broken file
+    fail(f"not a MIDI file mido can read ({error})")
+
+if (midi.type, midi.ticks_per_beat, len(midi.tracks)) != (1, 960, 2):
+    fail(f"format {midi.type}, {midi.ticks_per_beat} ticks a quarter note, {len(midi.tracks)} tracks")
+if [(m.time, m.tempo) for m in midi.tracks[0] if m.type == "set_tempo"] != [(0, 500000)]:
+    fail("no single tempo of 120 beats a minute at the start")
+
+ons, offs, tick = [], [], 0
+for message in midi.tracks[1]:
+    tick += message.time
+    if message.type in ("note_on", "note_off"):
+        if message.channel != options.channel - 1:
+            fail(f"a note on channel {message.channel + 1}")
+        (ons if message.type == "note_on" else offs).append((tick, message.note))
+
+if not ons:
+    fail("no notes")
+for tick, note in ons:
+    match = [off for off in offs if off[1] == note and abs(off[0] - tick - 192) <= 1]
+    if not match:
+        fail(f"note {note} at {tick / 1920:.3f} s has no Note Off 100 ms later")
+    offs.remove(match[0])
+if offs:
+    fail(f"{len(offs)} Note Offs without a Note On")
+
+held = {note for _, note in ons}
+last = max(tick for tick, _ in ons) / 1920
+if options.notes is not None and held != {int(n) for n in options.notes.split()}:
+    fail(f"holds notes {sorted(held)}, expected {options.notes}")
+if options.reaches is not None and last < options.reaches:
+    fail(f"its last note is at {last:.2f} s, before {options.reaches} s")
+if options.ends_by is not None and last > options.ends_by:
+    fail(f"its last note is at {last:.2f} s, after {options.ends_by} s")
+
+print(f"{len(ons)} notes ({sorted(held)}), the last at {last:.2f} s")

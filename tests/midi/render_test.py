@@ -1,0 +1,146 @@
+#!/usr/bin/python3
+"""kelvor-render from the outside: its files read back with mido, a MIDI parser this project did
+not write, and every kind of bad input refused with one line and no file.
+
+    render_test.py <kelvor-render> <examples folder> <work folder>
+"""
+
+import os
+import pwd
+import subprocess
+import sys
+import tempfile
+import unittest
+
+import mido
+
+RENDER, EXAMPLES, WORK = sys.argv[1:4]
+TICKS_PER_100_MS = 192  # 960 ticks a quarter note at 120 beats a minute
+
+
+def render(*arguments, user=None):
+    command = [RENDER, *arguments]
+    if user is not None:
+        command = ["setpriv", f"--reuid={user}", f"--regid={user}", "--clear-groups", *command]
+    return subprocess.run(command, capture_output=True, text=True, timeout=120)
+
+
+def note_events(path):
+    """The note track's Note Ons and Note Offs as (absolute tick, kind, channel, note)."""
+    midi = mido.MidiFile(path)
+    events, tick = [], 0
+    for message in midi.tracks[1]:
+        tick += message.time
+        if message.type in ("note_on", "note_off"):
+            events.append((tick, message.type, message.channel, message.note))
+    return midi, events
+
+
+class Render(unittest.TestCase):
+    def setUp(self):
+        self.folder = tempfile.mkdtemp(dir=WORK)
+        # Another user reads (or fails to read) files here.
+        os.chmod(self.folder, 0o755)
+
+    def path(self, name):
+        return os.path.join(self.folder, name)
+
+    def write_script(self, text, name="script.txt"):
+        with open(self.path(name), "w") as script:
+            script.write(text)
+        return self.path(name)
+
+    def test_the_example_renders_to_a_file_with_every_note_and_its_note_off(self):
+        out = self.path("piece.mid")
+        result = render("--script", os.path.join(EXAMPLES, "first-piece.txt"), "--seconds", "60", "--out", out, "--channel", "7")
+        self.assertEqual(result.returncode, 0, result.stderr)
+        summary = result.stdout.strip().splitlines()[-1]
+        notes_played = int(summary.split(": ")[1].split(" notes")[0])
+
+        midi, events = note_events(out)
+        self.assertEqual(midi.type, 1)
+        self.assertEqual(midi.ticks_per_beat, 960)
+        self.assertEqual(len(midi.tracks), 2)
+        tempos = [(m.time, m.tempo) for m in midi.tracks[0] if m.type == "set_tempo"]
+        self.assertEqual(tempos, [(0, 500000)])
+        self.assertIn(mido.MetaMessage("track_name", name="Kelvor Project", time=0), midi.tracks[1])
+
+        note_ons = [e for e in events if e[1] == "note_on"]
+        note_offs = [e for e in events if e[1] == "note_off"]
+        self.assertGreater(notes_played, 50)
+        self.assertEqual(len(note_ons), notes_played)
+        self.assertEqual(len(note_offs), notes_played)
+        self.assertEqual({e[2] for e in events}, {6})  # channel 7, counted from 0 by mido
+
+        waiting = list(note_offs)
+        for tick, _, channel, note in note_ons:
+            due = [e for e in waiting if e[3] == note and abs(e[0] - (tick + TICKS_PER_100_MS)) <= 1]
+            self.assertTrue(due, f"note {note} at tick {tick} has no Note Off 100 ms later")
+            waiting.remove(due[0])
+
+    def test_the_same_script_and_seed_give_the_same_bytes(self):
+        script = os.path.join(EXAMPLES, "first-piece.txt")
+        files = {}
+        for name, seed in (("a", "5"), ("b", "5"), ("c", "6")):
+            self.assertEqual(render("--script", script, "--seconds", "30", "--out", self.path(name), "--seed", seed).returncode, 0)
+            with open(self.path(name), "rb") as midi:
+                files[name] = midi.read()
+        self.assertEqual(files["a"], files["b"])
+        self.assertNotEqual(files["a"], files["c"])
+
+    def test_a_new_polygon_leaves_no_note_until_the_next_ball_drops(self):
+        script = self.write_script("0 click 250 250\n0 click 250 240\n0 key R\n3 key 4\n6 note 64 100\n")
+        out = self.path("cleared.mid")
+        self.assertEqual(render("--script", script, "--seconds", "9", "--out", out).returncode, 0)
+        _, events = note_events(out)
+        seconds_of = lambda tick: tick / 1920.0
+        note_ons = [(seconds_of(tick), note) for tick, kind, _, note in events if kind == "note_on"]
+        self.assertTrue([n for n in note_ons if n[0] < 3.0], "no note before the new polygon")
+        self.assertEqual([n for n in note_ons if 3.0 <= n[0] < 6.0], [])
+        after = [n for n in note_ons if n[0] >= 6.0]
+        self.assertTrue(after)
+        self.assertEqual({note for _, note in after}, {64})
+
+    def test_bad_input_gets_one_line_naming_what_is_wrong_and_no_file(self):
+        good = self.write_script("0 click 250 250\n")
+        unreadable = self.write_script("0 click 250 250\n", "unreadable.txt")
+        os.chmod(unreadable, 0)
+        out = self.path("never.mid")
+        nobody = pwd.getpwnam("nobody").pw_uid
+        cases = [
+            ("unknown action", [self.write_script("0 click 1 1\n1.5 jump\n", "a.txt")], "a.txt:2: unknown action 'jump'", None),
+            ("time backwards", [self.write_script("2 key 3\n1 key 4\n", "b.txt")], "b.txt:2: time 1 goes back", None),
+            ("sides out of range", [self.write_script("0 key 2\n", "c.txt")], "c.txt:1: key takes one of 3 4 5 6 7 8 9 R I D", None),
+            ("velocity out of range", [self.write_script("0 note 60 128\n", "d.txt")], "d.txt:1: velocity 128 is not 0 to 127", None),
+            ("missing script", [self.path("missing.txt")], "missing.txt: no such script file", None),
+            ("unreadable script", [unreadable], "unreadable.txt: cannot be read", nobody if os.getuid() == 0 else None),
+            ("channel out of range", [good, "--channel", "17"], "--channel 17 is not a MIDI channel from 1 to 16", None),
+            ("channel zero", [good, "--channel", "0"], "--channel 0 is not a MIDI channel from 1 to 16", None),
+        ]
+        for name, (script, *extra), message, user in cases:
+            with self.subTest(name):
+                result = render("--script", script, "--seconds", "5", "--out", out, *extra, user=user)
+                self.assertEqual(result.returncode, 2)
+                self.assertEqual(len(result.stderr.strip().splitlines()), 1, result.stderr)
+                self.assertIn(message, result.stderr)
+                self.assertFalse(os.path.exists(out))
+
+        for target, reason in (("/no/such/folder/x.mid", "the folder /no/such/folder does not exist"), ("/proc/x.mid", "the folder /proc cannot be written")):
+            with self.subTest(target):
+                result = render("--script", good, "--seconds", "5", "--out", target)
+                self.assertEqual(result.returncode, 2)
+                self.assertEqual(len(result.stderr.strip().splitlines()), 1, result.stderr)
+                self.assertIn(f"cannot write {target}: {reason}", result.stderr)
+
+    def test_help_and_version(self):
+        self.assertEqual(render("--version").stdout, "kelvor-render (Kelvor Project) 0.0.2\n")
+        result = render("--help")
+        self.assertEqual(result.returncode, 0)
+        self.assertTrue(result.stdout.startswith("Usage: kelvor-render --script FILE --seconds S --out FILE.mid"))
+        self.assertEqual(render("--seconds", "5").returncode, 2)
+
+
+if __name__ == "__main__":
+    os.makedirs(WORK, exist_ok=True)
+    os.chmod(WORK, 0o755)
+    unittest.main(argv=[sys.argv[0], "-v"])
