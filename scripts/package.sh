@@ -1,0 +1,26 @@
+#!/usr/bin/env bash
+# Builds the Debian package build-package/kelvor-project_<version>_<arch>.deb with CPack, then
+# checks it: lintian, the desktop entry and AppStream validators, and an install on this machine
+# with the application started from /usr/bin, the manual pages rendered and a purge that leaves
+# nothing behind (tests/package/check.sh). Installing and removing packages needs root or sudo.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+started=$SECONDS
+scripts/install-deps.sh package
+
+# A build folder of its own, without the tests; ccache shares its objects with the other build
+# folders, whose paths differ only below the repository root.
+export CCACHE_BASEDIR="$PWD"
+cmake -S . -B build-package -G Ninja -DCMAKE_BUILD_TYPE=Release -DKELVOR_BUILD_TESTS=OFF -DKELVOR_PACKAGING=ON >/dev/null
+# Without the tests, "all" is the application, kelvor-render once it exists, and the icon and pages.
+cmake --build build-package
+
+# A package left from an earlier version would otherwise be checked in this one's place.
+rm -f build-package/kelvor-project_*.deb
+(cd build-package && cpack)
+
+deb="$(ls build-package/kelvor-project_*.deb)"
+echo "Built $deb in $((SECONDS - started)) s"
+tests/package/check.sh "$deb" build-package/package-check
+echo "Built and checked $deb in $((SECONDS - started)) s"
