@@ -29,14 +29,9 @@ set(CMAKE_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
 install(PROGRAMS "$<TARGET_FILE:Kelvor_Standalone>"
     DESTINATION "${CMAKE_INSTALL_BINDIR}"
     RENAME "${KELVOR_PACKAGE_NAME}")
-set(KELVOR_PACKAGED_PROGRAMS "${KELVOR_PACKAGE_NAME}")
-set(KELVOR_MAN_PAGES "${KELVOR_PACKAGE_NAME}.1")
-# The package is built before kelvor-render exists, and then holds neither it nor its page.
-if(TARGET kelvor-render)
-    install(TARGETS kelvor-render RUNTIME DESTINATION "${CMAKE_INSTALL_BINDIR}")
-    list(APPEND KELVOR_PACKAGED_PROGRAMS kelvor-render)
-    list(APPEND KELVOR_MAN_PAGES kelvor-render.1)
-endif()
+install(TARGETS kelvor-render RUNTIME DESTINATION "${CMAKE_INSTALL_BINDIR}")
+set(KELVOR_PACKAGED_PROGRAMS "${KELVOR_PACKAGE_NAME}" kelvor-render)
+set(KELVOR_MAN_PAGES "${KELVOR_PACKAGE_NAME}.1" kelvor-render.1)
 
 # CPack's own stripping (CPACK_STRIP_FILES) leaves out the renamed program, which is no target,
 # and keeps the sections that Debian strips too; so the installed programs are stripped here.
@@ -58,9 +53,7 @@ endforeach()
 # The packaged programs' global offset table is read-only once loaded (Debian's "bindnow");
 # a link option only, so that the objects stay the same as in the other builds and ccache's.
 foreach(program Kelvor_Standalone kelvor-render)
-    if(TARGET ${program})
-        target_link_options(${program} PRIVATE "LINKER:-z,relro,-z,now")
-    endif()
+    target_link_options(${program} PRIVATE "LINKER:-z,relro,-z,now")
 endforeach()
 
 # Generated at build time: the icon's bitmap, and the compressed pages and changelog that Debian
@@ -108,6 +101,9 @@ install(FILES ${KELVOR_MAN_PAGES_GZ}
     DESTINATION "${CMAKE_INSTALL_MANDIR}/man1")
 install(FILES "${KELVOR_PACKAGING_DIR}/copyright" "${KELVOR_PACKAGING_BUILD_DIR}/changelog.gz"
     DESTINATION "${KELVOR_DOC_DIR}")
+# The example script that kelvor-render's manual page renders.
+install(FILES "${CMAKE_CURRENT_SOURCE_DIR}/examples/first-piece.txt"
+    DESTINATION "${KELVOR_DOC_DIR}/examples")
 
 # CPack: one Debian package, its version the project's.
 set(CPACK_GENERATOR DEB)
@@ -127,7 +123,7 @@ polygon, its speed and the gaps at its corners.
 
 The package also holds kelvor-render, which plays a script of clicks, keys
 and MIDI messages on the instrument without a window and writes the notes
-to a Standard MIDI File.")
+to a Standard MIDI File, and an example script for it.")
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${KELVOR_PACKAGE_MAINTAINER}")
 set(CPACK_DEBIAN_PACKAGE_SECTION sound)

@@ -13,7 +13,7 @@ scripts/install-deps.sh package
 # folders, whose paths differ only below the repository root.
 export CCACHE_BASEDIR="$PWD"
 cmake -S . -B build-package -G Ninja -DCMAKE_BUILD_TYPE=Release -DKELVOR_BUILD_TESTS=OFF -DKELVOR_PACKAGING=ON >/dev/null
-# Without the tests, "all" is the application, kelvor-render once it exists, and the icon and pages.
+# Without the tests, "all" is the application, kelvor-render, and the icon and pages.
 cmake --build build-package
 
 # A package left from an earlier version would otherwise be checked in this one's place.

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Checks a built kelvor-project package: what it holds, lintian, the validators of the desktop
-# entry and the AppStream metainfo, and then, installed on this machine, the application's window,
-# kelvor-render, the manual pages, and a purge that leaves none of its files behind.
+# entry and the AppStream metainfo, and then, installed on this machine, the application's window
+# and its command line, kelvor-render rendering the example, the manual pages, and a purge that
+# leaves none of its files behind.
 #   tests/package/check.sh <package.deb> <artifact dir>
 # Run as root or with sudo; the machine's package state is as before when it ends, pass or fail.
 set -euo pipefail
@@ -52,12 +53,15 @@ echo "Depends: $depends"
 dpkg-deb -c "$deb" >"$artifacts/contents.txt"
 expected=(
     ./usr/bin/kelvor-project
+    ./usr/bin/kelvor-render
     ./usr/share/applications/kelvor-project.desktop
     ./usr/share/icons/hicolor/scalable/apps/kelvor-project.svg
     ./usr/share/icons/hicolor/256x256/apps/kelvor-project.png
     ./usr/share/man/man1/kelvor-project.1.gz
+    ./usr/share/man/man1/kelvor-render.1.gz
     ./usr/share/doc/kelvor-project/copyright
     ./usr/share/doc/kelvor-project/changelog.gz
+    ./usr/share/doc/kelvor-project/examples/first-piece.txt
 )
 for path in "${expected[@]}"; do
     awk '{ print $6 }' "$artifacts/contents.txt" | grep -qxF "$path" || fail "the package has no $path"
@@ -65,12 +69,6 @@ done
 metainfo="$(awk '{ print $6 }' "$artifacts/contents.txt" | grep '^\./usr/share/metainfo/.*\.metainfo\.xml$')" \
     || fail "the package has no AppStream metainfo"
 metainfo="${metainfo#.}"
-# kelvor-render comes with its page, or, in a build that does not have it yet, neither comes.
-has_render=no
-awk '{ print $6 }' "$artifacts/contents.txt" | grep -qxF ./usr/bin/kelvor-render && has_render=yes
-has_render_page=no
-awk '{ print $6 }' "$artifacts/contents.txt" | grep -qxF ./usr/share/man/man1/kelvor-render.1.gz && has_render_page=yes
-[ "$has_render" = "$has_render_page" ] || fail "kelvor-render installed: $has_render, its manual page: $has_render_page"
 
 # The changelog's latest entry is this version's, so that a new version needs a new entry.
 extracted="$artifacts/extracted"
@@ -79,13 +77,20 @@ dpkg-deb -x "$deb" "$extracted"
 changelog_version="$(zcat "$extracted/usr/share/doc/kelvor-project/changelog.gz" | dpkg-parsechangelog -l - -S Version)"
 [ "$changelog_version" = "$version" ] || fail "the changelog's latest entry is $changelog_version, the package $version"
 grep -q "<release version=\"$version\"" "$extracted$metainfo" || fail "the metainfo has no release $version"
+# The metainfo names every command the package holds, and no other.
+metainfo_binaries="$(sed -n 's|.*<binary>\(.*\)</binary>.*|\1|p' "$extracted$metainfo" | sort)"
+packaged_binaries="$(awk '{ print $6 }' "$artifacts/contents.txt" | sed -n 's|^\./usr/bin/\(..*\)$|\1|p' | sort)"
+[ "$metainfo_binaries" = "$packaged_binaries" ] \
+    || fail "the metainfo names the commands $(echo $metainfo_binaries), the package holds $(echo $packaged_binaries)"
 file -b "$extracted/usr/share/icons/hicolor/256x256/apps/kelvor-project.png" | grep -q '^PNG image data, 256 x 256' \
     || fail "the icon's bitmap is not a 256-pixel PNG"
 for program in "$extracted"/usr/bin/*; do
     file -b "$program" | grep -q ', stripped$' || fail "$(basename "$program") is not stripped"
 done
+cmp -s "$extracted/usr/share/doc/kelvor-project/examples/first-piece.txt" "$repo/examples/first-piece.txt" \
+    || fail "the packaged example script differs from examples/first-piece.txt"
 
-# Lintian: no errors and no warnings. What it still reports are notes (I:): the program is built
+# Lintian: no errors and no warnings. What it still reports are notes (I:): the programs are built
 # with the project's compiler flags, not Debian's, so that the package build shares its objects
 # with the other builds through ccache (hardening-no-fortify-functions). A warning that has to
 # stay belongs in a lintian override in the package, with its reason.
@@ -101,7 +106,10 @@ $sudo apt-get install -y -q "$deb" >"$artifacts/apt-install.log" 2>&1 || {
     fail "apt-get install of the package failed"
 }
 dpkg -L kelvor-project >"$artifacts/installed-files.txt"
-[ -x /usr/bin/kelvor-project ] || fail "no /usr/bin/kelvor-project after installing"
+for program in kelvor-project kelvor-render; do
+    [ -x "/usr/bin/$program" ] || fail "no /usr/bin/$program after installing"
+    [ "$(command -v "$program")" = "/usr/bin/$program" ] || fail "$program runs $(command -v "$program"), not /usr/bin/$program"
+done
 
 desktop-file-validate /usr/share/applications/kelvor-project.desktop || fail "desktop-file-validate failed"
 appstreamcli validate --no-net "$metainfo" || fail "appstreamcli validate failed"
@@ -113,7 +121,9 @@ while read -r binary; do
     [ -x "/usr/bin/$binary" ] || fail "the metainfo names $binary, which is not installed"
 done < <(sed -n 's|.*<binary>\(.*\)</binary>.*|\1|p' "$metainfo")
 
-# The installed application opens its window, as the end-to-end test checks on the built one.
+# The installed application opens its window, as the end-to-end test checks on the built one;
+# its screenshots go to a folder emptied first, so that none is left from an earlier run.
+rm -rf "$artifacts/window"
 window_test()
 {
     local status=0
@@ -131,21 +141,56 @@ if ! window_test; then
     window_test || fail "the installed application's window test failed"
 fi
 
-if [ "$has_render" = yes ]; then
-    render_version="$(kelvor-render --version)" || fail "kelvor-render --version failed"
-    [[ "$render_version" == *"$version"* ]] || fail "kelvor-render --version prints '$render_version'"
-    echo "kelvor-render --version: $render_version"
-fi
+# The installed application's command line answers without a display, before any window would
+# open: --help and --version print and succeed, an unknown argument is refused with status 2.
+help_text="$(env -u DISPLAY /usr/bin/kelvor-project --help)" || fail "kelvor-project --help exited with status $?"
+[[ "$help_text" == "Usage: kelvor-project [--record FILE.mid]"* ]] || fail "kelvor-project --help prints '$help_text'"
+app_version="$(env -u DISPLAY /usr/bin/kelvor-project --version)" || fail "kelvor-project --version exited with status $?"
+[ "$app_version" = "Kelvor Project $version" ] || fail "kelvor-project --version prints '$app_version'"
+status=0
+refusal="$(env -u DISPLAY /usr/bin/kelvor-project --no-such-option 2>&1 >/dev/null)" || status=$?
+[ "$status" -eq 2 ] || fail "kelvor-project --no-such-option exited with status $status"
+[ "$(printf '%s\n' "$refusal" | wc -l)" -eq 1 ] || fail "kelvor-project --no-such-option printed '$refusal'"
+echo "kelvor-project --version: $app_version"
 
-# Both manual pages render without a warning, and each names its command; kelvor-render's from
-# the source tree while the package does not hold it.
+render_version="$(env -u DISPLAY /usr/bin/kelvor-render --version)" || fail "kelvor-render --version exited with status $?"
+[ "$render_version" = "kelvor-render (Kelvor Project) $version" ] || fail "kelvor-render --version prints '$render_version'"
+echo "kelvor-render --version: $render_version"
+
+# The installed kelvor-render renders the packaged example, without a display, into a MIDI file
+# that mido (a parser this project did not write) reads, holding the notes it says it wrote.
+rendered="$artifacts/first-piece.mid"
+rm -f "$rendered"
+render_report="$(env -u DISPLAY /usr/bin/kelvor-render --script /usr/share/doc/kelvor-project/examples/first-piece.txt \
+    --seconds 60 --out "$rendered")" || fail "kelvor-render failed on the example, status $?"
+printf '%s\n' "$render_report" >"$artifacts/render.stdout"
+reported="$(printf '%s\n' "$render_report" | sed -n 's/^Wrote .*: \([0-9]*\) notes in .*/\1/p')"
+[ -n "$reported" ] || fail "kelvor-render did not say how many notes it wrote: $render_report"
+read_notes="$(/usr/bin/python3 - "$rendered" <<'PYTHON'
+import sys
+
+import mido
+
+midi = mido.MidiFile(sys.argv[1])
+print(sum(1 for track in midi.tracks for message in track if message.type == "note_on"))
+PYTHON
+)" || fail "mido cannot read the rendered $rendered"
+[ "$read_notes" -ge 1 ] || fail "the rendered example holds no note"
+[ "$read_notes" -eq "$reported" ] || fail "the rendered example holds $read_notes notes, kelvor-render reported $reported"
+echo "kelvor-render: the example rendered to $read_notes notes, read back with mido"
+
+# Both manual pages render without a warning, each names its command, and each describes every
+# option its program's --help lists, and no other.
 for page in kelvor-project kelvor-render; do
     source="/usr/share/man/man1/$page.1.gz"
-    [ -e "$source" ] || [ "$page" != kelvor-render ] || source="$repo/packaging/$page.1"
     warnings="$(MANWIDTH=80 man --warnings -l "$source" 2>&1 >"$artifacts/$page.man.txt")" || fail "man -l $source failed"
     [ -z "$warnings" ] || fail "man reports for $page: $warnings"
     grep -q "^NAME" "$artifacts/$page.man.txt" || fail "the $page page has no NAME section"
     grep -q "^ *$page " "$artifacts/$page.man.txt" || fail "the $page page does not name $page"
+    help_options="$(env -u DISPLAY "/usr/bin/$page" --help | grep -o -- '--[a-z][a-z-]*' | sort -u)"
+    page_options="$(zcat "$source" | sed 's/\\-/-/g' | grep -o -- '--[a-z][a-z-]*' | sort -u)"
+    [ "$help_options" = "$page_options" ] \
+        || fail "the $page page's options ($(echo $page_options)) are not those of its --help ($(echo $help_options))"
 done
 grep -q 'Kelvor Project.settings' "$artifacts/kelvor-project.man.txt" || fail "the kelvor-project page does not name the settings file"
 
@@ -163,4 +208,4 @@ while read -r path; do
 done <"$artifacts/installed-files.txt"
 [ "${#left[@]}" -eq 0 ] || fail "left behind after the purge: ${left[*]}"
 
-echo "PASS: $(basename "$deb"): lintian without errors, desktop entry and metainfo valid, installed, window opened, manual pages rendered, purged without a trace"
+echo "PASS: $(basename "$deb"): lintian without errors, desktop entry and metainfo valid, installed, window opened, command lines answered without a display, example rendered, manual pages rendered, purged without a trace"
