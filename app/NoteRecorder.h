@@ -28,6 +28,9 @@ public:
         millisecond counter, as an output is given them. Never waits on the disk. */
     void record (const juce::MidiBuffer& buffer, double millisecondCounterAtStart, double sampleRate);
 
+    /** When the recording began, on the millisecond counter: time 0 of the file. */
+    double getStartMs() const noexcept { return startedAtMs; }
+
     /** Has the background thread bring the file up to date at once. */
     void requestUpdate();
 

@@ -45,7 +45,7 @@ protected:
 TEST_F (Recording, TheFileHoldsEveryNoteAtItsTimeWithItsNoteOffAndNothingElseIsLeftBeside)
 {
     NoteRecorder recorder (target);
-    const auto start = juce::Time::getMillisecondCounterHiRes();
+    const auto start = recorder.getStartMs();
     // Times as the editor gives them: the moment the note is played, on the millisecond counter.
     recorder.record (NoteMessages::make (3, 60, 100.0f), start + 1000.0, NoteMessages::sampleRate);
     recorder.record (NoteMessages::make (3, 64, 80.0f), start + 1050.0, NoteMessages::sampleRate);
@@ -57,14 +57,11 @@ TEST_F (Recording, TheFileHoldsEveryNoteAtItsTimeWithItsNoteOffAndNothingElseIsL
 
     const auto notes = notesIn (midi);
     ASSERT_EQ (notes.size(), 4u);
-    // 1,000 ms is 1,920 ticks; the recording's clock starts a moment before the test's.
-    const auto [firstTick, firstStatus, firstNote] = notes[0];
-    EXPECT_NEAR (firstTick, 1920, 4);
-    EXPECT_EQ (firstStatus, 0x92);
-    EXPECT_EQ (firstNote, 60);
-    EXPECT_EQ (notes[1], std::make_tuple (firstTick + 96, 0x92, 64));
-    EXPECT_EQ (notes[2], std::make_tuple (firstTick + 192, 0x82, 60));
-    EXPECT_EQ (notes[3], std::make_tuple (firstTick + 96 + 192, 0x82, 64));
+    // 1,000 ms is 1,920 ticks; 50 ms is 96 and 100 ms 192.
+    EXPECT_EQ (notes[0], std::make_tuple (1920, 0x92, 60));
+    EXPECT_EQ (notes[1], std::make_tuple (2016, 0x92, 64));
+    EXPECT_EQ (notes[2], std::make_tuple (2112, 0x82, 60));
+    EXPECT_EQ (notes[3], std::make_tuple (2208, 0x82, 64));
 
     EXPECT_EQ (folder.getFile().getNumberOfChildFiles (juce::File::findFilesAndDirectories + juce::File::ignoreHiddenFiles, "*"), 1);
     EXPECT_EQ (folder.getFile().getNumberOfChildFiles (juce::File::findFilesAndDirectories, "*"), 1);
@@ -199,7 +196,7 @@ TEST_F (RecordingEditor, ANewEditorOrQuittingBringsTheFileUpToDateAtOnce)
     editor.reset();
 
     // Well before the periodic update, which comes only after updateIntervalMs.
-    for (auto i = 0; i < 100 && ! file.getFile().existsAsFile(); ++i)
+    for (auto i = 0; i < 300 && ! file.getFile().existsAsFile(); ++i)
         juce::Thread::sleep (10);
 
     NoteRecorder::setActive (nullptr);

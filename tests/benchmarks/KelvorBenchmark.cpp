@@ -134,7 +134,7 @@ struct EngineFigures
     Summary tick, collide, solve, timeOfImpact, contacts;
 };
 
-EngineFigures measureEngineScene (const EngineScene& engineScene, const juce::File& imageFolder)
+EngineFigures measureEngineScene (const EngineScene& engineScene, const juce::File& imageFolder, size_t* ballsLeft = nullptr)
 {
     const auto crowded = engineScene.balls >= 1000;
     const auto ticks = crowded ? 30 : 200;
@@ -155,6 +155,9 @@ EngineFigures measureEngineScene (const EngineScene& engineScene, const juce::Fi
         timeOfImpact.push_back (profile.solveTOI);
         contacts.push_back (world.getPhysicsWorld().GetContactCount());
     }
+
+    if (ballsLeft != nullptr)
+        *ballsLeft = world.getBalls().size();
 
     if (imageFolder != juce::File())
     {
@@ -539,8 +542,9 @@ int main (int argc, char** argv)
     if (const auto balls = valueOf ("--scene"); balls.isNotEmpty())
     {
         const EngineScene scene { balls.getIntValue(), valueOf ("--scene", 2).getFloatValue(), "" };
-        const auto figures = measureEngineScene (scene, {});
-        std::cout << "tick " << fixed (figures.tick.median, 2) << " / " << fixed (figures.tick.p99, 2) << " ms, collide " << figures.collide.median << ", solve "
+        size_t ballsLeft = 0;
+        const auto figures = measureEngineScene (scene, {}, &ballsLeft);
+        std::cout << ballsLeft << " balls left; tick " << fixed (figures.tick.median, 2) << " / " << fixed (figures.tick.p99, 2) << " ms, collide " << figures.collide.median << ", solve "
                   << figures.solve.median << ", TOI " << figures.timeOfImpact.median << ", contacts " << figures.contacts.median << std::endl;
         return 0;
     }

@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # A burst of clicks drops a few hundred balls into the triangle spinning at its fastest R step;
-# the window still answers at once: key 4 shows the empty square within half a second.
+# the window still answers at once: key 4 shows the empty square within half a second. Then the
+# triangle filled to the ball limit at the same spin, where ticks overrun: key 4 shows the empty
+# square within a second.
 source "$(dirname "$0")/lib.sh"
 
 app="$1"
@@ -10,10 +12,10 @@ e2e_launch_app "$app"
 kinematic_blue="8080E6"
 balls=300
 
-# Prints the editor columns of a screenshot's row whose colour is the polygon's blue.
+# Prints the editor columns of a window shot's row whose colour is the polygon's blue.
 blue_columns()
 {
-    convert "$ARTIFACTS/$1" -crop "500x1+$EDITOR_X+$((EDITOR_Y + $2))" +repage txt:- \
+    convert "$ARTIFACTS/$1" -crop "500x1+$BORDER+$((BORDER + TITLE_BAR_HEIGHT + $2))" +repage txt:- \
         | awk -v blue="#$kinematic_blue" 'index($0, blue) { split($1, at, ","); print at[1] }'
 }
 
@@ -21,10 +23,8 @@ blue_columns()
 # nothing between them (the triangle's top side runs across the whole row).
 shows_square()
 {
-    local columns
-    columns="$(blue_columns "$1" 190 | tr '\n' ' ')"
     local left=0 right=0 middle=0 x
-    for x in $columns; do
+    for x in $(blue_columns "$1" 190); do
         if [ "$x" -ge 183 ] && [ "$x" -le 197 ]; then left=1
         elif [ "$x" -ge 303 ] && [ "$x" -le 317 ]; then right=1
         elif [ "$x" -ge 200 ] && [ "$x" -le 300 ]; then middle=1
@@ -33,34 +33,73 @@ shows_square()
     [ $left -eq 1 ] && [ $right -eq 1 ] && [ $middle -eq 0 ]
 }
 
+# Presses a key, then shoots the window as fast as it can for 2 seconds and finds the first shot
+# that passes the check. Sets SHOT to it and ELAPSED_MS to the time from the key to the end of
+# that shot (an upper bound of when the window showed it).
+time_key_until()
+{
+    local key="$1" check="$2" name="$3" start count=0 times=()
+    start=$(date +%s%N)
+    xdotool key "$key"
+    while [ $(($(date +%s%N) - start)) -lt 2000000000 ]; do
+        count=$((count + 1))
+        import -window "$WINDOW_ID" "$ARTIFACTS/$name-$count.png"
+        times+=("$(date +%s%N)")
+    done
+    SHOT=""
+    local i
+    for i in $(seq 1 "$count"); do
+        if "$check" "$name-$i.png"; then
+            SHOT="$name-$i.png"
+            ELAPSED_MS=$(((times[i - 1] - start) / 1000000))
+            return 0
+        fi
+    done
+    return 1
+}
+
+# Clicks as fast as the X server takes them at the middle of the polygon.
+click_burst()
+{
+    xdotool mousemove "$((EDITOR_X + 250))" "$((EDITOR_Y + 250))"
+    sleep 0.1
+    xdotool click --repeat "$1" --delay 1 1
+}
+
 # Eight R presses: the fastest spin, a full turn a second.
 press_keys r r r r r r r r
-
-# The clicks come as fast as the X server takes them; each one drops a ball and prints its note.
-xdotool mousemove "$((EDITOR_X + 250))" "$((EDITOR_Y + 250))"
-sleep 0.1
-xdotool click --repeat "$balls" --delay 1 1
+click_burst "$balls"
 wait_for_note_lines "$balls"
 [ "$(note_lines)" -eq "$balls" ] || fail "$balls clicks printed $(note_lines) note lines"
-screenshot "spinning.png"
+import -window "$WINDOW_ID" "$ARTIFACTS/spinning.png"
 shows_square "spinning.png" && fail "a square is shown before key 4"
 
-start=$(date +%s%N)
-xdotool key 4
-shot=""
-for attempt in $(seq 1 40); do
-    screenshot "after-key-$attempt.png"
-    taken=$(date +%s%N)
-    if shows_square "after-key-$attempt.png"; then
-        shot="after-key-$attempt.png"
-        break
-    fi
-done
-[ -n "$shot" ] || fail "key 4 did not show the square"
-elapsed_ms=$(((taken - start) / 1000000))
-[ "$elapsed_ms" -le 500 ] || fail "the square showed ${elapsed_ms} ms after key 4"
-
-text="$(read_text "$shot" 10 400 260 30)"
+time_key_until 4 shows_square after-key-4 || fail "key 4 did not show the square"
+[ "$ELAPSED_MS" -le 500 ] || fail "the square showed ${ELAPSED_MS} ms after key 4"
+text="$(read_screen_text "$SHOT" 10 "$((BORDER + TITLE_BAR_HEIGHT + 400))" 260 30)"
 [ "$text" = "Number of balls: 0" ] || fail "the count line reads '$text' with the square"
+result="$balls balls spinning at 2 pi rad/s: key 4 showed the empty square within $ELAPSED_MS ms"
 
-echo "PASS: $balls balls spinning at 2 pi rad/s; key 4 showed the empty square within ${elapsed_ms} ms"
+# Under a sanitizer the engine runs several times slower than the instrument does: the full
+# polygon's timing is measured on the Release build only.
+if [ -z "${ASAN_OPTIONS:-}" ]; then
+    limit_line="Ball limit reached (1000): new balls are ignored until some leave"
+    press_keys 3 r r r r r r r r
+    click_burst 1100
+    for _ in $(seq 1 200); do
+        grep -qF "$limit_line" "$ARTIFACTS/app.stderr" && break
+        sleep 0.1
+    done
+    grep -qF "$limit_line" "$ARTIFACTS/app.stderr" || fail "the ball limit was not reached"
+    import -window "$WINDOW_ID" "$ARTIFACTS/full.png"
+
+    shows_square "full.png" && fail "a square is shown before key 4"
+
+    time_key_until 4 shows_square after-full-key-4 || fail "key 4 did not show the square with the triangle full"
+    [ "$ELAPSED_MS" -le 1000 ] || fail "the square showed ${ELAPSED_MS} ms after key 4 with the triangle full"
+    text="$(read_screen_text "$SHOT" 10 "$((BORDER + TITLE_BAR_HEIGHT + 400))" 260 30)"
+    [ "$text" = "Number of balls: 0" ] || fail "the count line reads '$text' with the square"
+    result="$result; 1,000 balls: key 4 showed the empty square within $ELAPSED_MS ms"
+fi
+
+echo "PASS: $result"
