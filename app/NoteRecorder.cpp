@@ -38,7 +38,8 @@ NoteRecorder::NoteRecorder (const juce::File& file)
 
 NoteRecorder::~NoteRecorder()
 {
-    stopThread (10000);
+    // However long the file takes to write, the thread is never killed in the middle of it.
+    stopThread (-1);
 
     if (const auto problem = update(); problem.isNotEmpty())
         std::cerr << "Could not write the recording " << target.getFullPathName() << ": " << problem << std::endl;

@@ -1,11 +1,12 @@
 #!/usr/bin/env bash
-# Builds the instrument and starts it.
+# Builds the instrument (and kelvor-render beside it) and starts it; arguments go to the instrument,
+# as in scripts/run.sh --record take.mid.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 scripts/install-deps.sh
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release -DKELVOR_BUILD_TESTS=OFF
-cmake --build build --target Kelvor_Standalone
+cmake --build build --target Kelvor_Standalone kelvor-render
 
 # The framework's window needs an X display (XWayland counts); without one it cannot start.
 if [ -z "${DISPLAY:-}" ]; then

@@ -8,6 +8,7 @@
 //   KelvorBenchmark --scene BALLS RAD_PER_S    (one engine scene's figures)
 //   KelvorBenchmark --ball-counts               (the tick with 1,000 to 2,000 balls: the ball limit's figures)
 //   KelvorBenchmark --measure-peak-memory       (prints the peak resident memory at the ball limit)
+//   KelvorBenchmark --files-only                (only the recording's and the renderer's figures)
 //   KelvorBenchmark --feedback-only             (only the feedback-loop measurement)
 // KelvorBenchmarkStock is the same program on the engine as the framework ships it.
 
@@ -380,9 +381,11 @@ void measureRecording()
 
     for (auto i = 0; i < 20000; ++i)
     {
+        // Still ten milliseconds apart, after the hour: notes come in the order they are played.
         const auto buffer = NoteMessages::make (1, 60, 100.0f);
+        const auto playedAt = start + (notesInAnHour + 2500 + i) * 10.0;
         const auto recordStart = Clock::now();
-        recorder.record (buffer, juce::Time::getMillisecondCounterHiRes(), NoteMessages::sampleRate);
+        recorder.record (buffer, playedAt, NoteMessages::sampleRate);
         records.push_back (millisecondsSince (recordStart) * 1000.0);
 
         if (i % 100 == 0)
@@ -552,6 +555,13 @@ int main (int argc, char** argv)
     if (arguments.contains ("--ball-counts"))
     {
         sweepBallCounts();
+        return 0;
+    }
+
+    if (arguments.contains ("--files-only"))
+    {
+        measureRecording();
+        measureRendering();
         return 0;
     }
 
