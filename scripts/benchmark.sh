@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Builds the Release benchmark and prints every performance figure of the project: the world's tick
 # on the engine as the framework ships it and on the tuned one, side by side, with where the step
-# goes; the tick against the number of balls (the ball limit's measurement); paint, notes, MIDI
-# input, start-up and memory; then the feedback-loop measurement.
+# goes; paint, notes, MIDI input, the recording, the renderer, start-up and memory; then the
+# feedback loop and the tick against the number of balls (the ball limit's measurements).
 #   scripts/benchmark.sh [--images FOLDER]   (FOLDER, under build/, receives the measured scenes)
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -22,5 +22,9 @@ quiet_alsa() { grep -v '^ALSA lib' >&2; }
 ./KelvorBenchmarkStock --engine-figures >benchmark-stock-engine.tsv 2> >(quiet_alsa)
 ./KelvorBenchmark --stock-figures benchmark-stock-engine.tsv --startup "$startup_median" "$startup_p99" \
     --peak-memory "$peak_memory" "$@" 2> >(quiet_alsa)
+# The feedback loop at the ball limit, then at the next round counts above it: the limit's measurement.
+for limit in 1000 1250 1500; do
+    ./KelvorBenchmark --feedback-loop --limit "$limit" 2> >(quiet_alsa | sort -u)
+done
 echo
 ./KelvorBenchmark --ball-counts 2> >(quiet_alsa)

@@ -1,7 +1,8 @@
-// Prints the instrument's performance figures in one table: what one world tick costs (the
-// engine's step and the system's own work around it), one paint, one note sent, a burst of MIDI
-// input, and, when scripts/benchmark.sh measured them, start-up time and peak memory. Then the
-// feedback-loop measurement: an output patched back into an input.
+// Prints the instrument's performance figures: what one world tick costs on the stock and the tuned
+// engine side by side, with the engine's own profile of its step; then one paint, one note sent, a
+// burst of MIDI input, the recording and the renderer, and, when scripts/benchmark.sh measured
+// them, start-up time and peak memory. The feedback loop (an output patched back into an input)
+// and the tick against the number of balls run in processes of their own.
 //
 //   KelvorBenchmark --stock-figures FILE [--images FOLDER] [--startup MEDIAN_MS P99_MS] [--peak-memory KB]
 //   KelvorBenchmark --engine-figures            (one tab-separated line per engine scene)
@@ -9,7 +10,7 @@
 //   KelvorBenchmark --ball-counts               (the tick with 1,000 to 2,000 balls: the ball limit's figures)
 //   KelvorBenchmark --measure-peak-memory       (prints the peak resident memory at the ball limit)
 //   KelvorBenchmark --files-only                (only the recording's and the renderer's figures)
-//   KelvorBenchmark --feedback-only             (only the feedback-loop measurement)
+//   KelvorBenchmark --feedback-loop [--limit N] (the feedback-loop measurement, at the ball limit or N)
 // KelvorBenchmarkStock is the same program on the engine as the framework ships it.
 
 #include <app/NoteRecorder.h>
@@ -434,8 +435,9 @@ long measurePeakMemory()
 }
 
 /** An output patched straight back into the input: every note that sounds drops another ball,
-    until the ball limit holds the count. Runs for 30 seconds of real ticks. */
-void measureFeedbackLoop()
+    until the ball limit (or another, to measure the limit itself) holds the count. Runs for 30
+    seconds of real ticks. */
+void measureFeedbackLoop (size_t limit)
 {
     LoopbackMidi midi;
     midi.addOutput ("Patch out", "loop-out");
@@ -450,6 +452,7 @@ void measureFeedbackLoop()
 
     // Ticks every 60 ms as the timer would, with the message loop delivering the echoes between them.
     world.stopTimer();
+    world.setBallLimit (limit);
     world.spawnBall (60, 100.0f);
 
     std::cout << "\nFeedback loop: output patched into input, channel 1 to channel 1, one ball to start, 30 s\n"
@@ -480,7 +483,7 @@ void measureFeedbackLoop()
             notesAtLimit += reachedLimitAt >= 0.0 && (message.bytes[0] & 0xF0) == 0x90 ? 1 : 0;
         slowestInPeriod = std::max (slowestInPeriod, tickMs);
 
-        if (reachedLimitAt < 0.0 && balls >= Physics::KelvorWorld::maxBalls)
+        if (reachedLimitAt < 0.0 && balls >= limit)
             reachedLimitAt = seconds;
 
         if (reachedLimitAt >= 0.0)
@@ -502,12 +505,12 @@ void measureFeedbackLoop()
 
     if (reachedLimitAt < 0.0)
     {
-        std::cout << "\nThe count never reached the limit of " << Physics::KelvorWorld::maxBalls << " balls." << std::endl;
+        std::cout << "\nThe count never reached the limit of " << limit << " balls." << std::endl;
         return;
     }
 
     const auto summary = summarise (ticksAtLimit);
-    std::cout << "\nThe count reached the limit of " << Physics::KelvorWorld::maxBalls << " balls after " << fixed (reachedLimitAt, 1) << " s. At the limit: "
+    std::cout << "\nThe count reached the limit of " << limit << " balls after " << fixed (reachedLimitAt, 1) << " s. At the limit: "
               << ticksAtLimit.size() << " ticks, median " << fixed (summary.median, 2) << " ms, p99 " << fixed (summary.p99, 2) << " ms, slowest "
               << fixed (*std::max_element (ticksAtLimit.begin(), ticksAtLimit.end()), 2) << " ms, "
               << std::count_if (ticksAtLimit.begin(), ticksAtLimit.end(), [] (double ms)
@@ -565,9 +568,10 @@ int main (int argc, char** argv)
         return 0;
     }
 
-    if (arguments.contains ("--feedback-only"))
+    if (arguments.contains ("--feedback-loop"))
     {
-        measureFeedbackLoop();
+        const auto limit = valueOf ("--limit");
+        measureFeedbackLoop (limit.isEmpty() ? Physics::KelvorWorld::maxBalls : (size_t) limit.getIntValue());
         return 0;
     }
 
@@ -597,6 +601,5 @@ int main (int argc, char** argv)
         printRow ("Peak resident memory, " + std::to_string (Physics::KelvorWorld::maxBalls) + " balls turning and painted", { megabytes, megabytes }, "MB", 1);
     }
 
-    measureFeedbackLoop();
     return 0;
 }
