@@ -75,6 +75,8 @@ e2e_launch_app()
     # have no frame pointers, and the leak suppressions need the framework's frames above them.
     local asan_options="${ASAN_OPTIONS:-}"
     [ -z "$asan_options" ] || asan_options="$asan_options:fast_unwind_on_malloc=0"
+    # When it was started, in nanoseconds: the moment its own clocks start from, near enough.
+    APP_LAUNCHED_NS=$(date +%s%N)
     HOME="$APP_HOME" ASAN_OPTIONS="$asan_options" LSAN_OPTIONS="$lsan_options" UBSAN_OPTIONS="$ubsan_options" \
         "${as_user[@]}" "$app" "${@:2}" >"$ARTIFACTS/app.stdout" 2>"$ARTIFACTS/app.stderr" &
     APP_PID=$!

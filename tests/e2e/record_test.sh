@@ -51,27 +51,28 @@ wait_for_exit 15
 cp "$take" "$ARTIFACTS/closed.mid"
 check_recording "$take" --notes "$(printed_notes)" || fail "the recording after the close button"
 
-# 2. Spinning balls and SIGTERM after about 6 s: quit as by the close button, the file up to date.
-rm -f "$take" "$ARTIFACTS/app.stdout"
-e2e_launch_app "$app" --record "$take"
-started=$SECONDS
-click_balls 250 250 230 260 270 260
-press_keys r r
-while [ $((SECONDS - started)) -lt 6 ]; do sleep 0.1; done
+# Starts a recording, drops five balls, spins the polygon half a turn a second so that they keep
+# sounding, and waits until the application has run this many seconds.
+play_spinning_for()
+{
+    rm -f "$take" "$ARTIFACTS/app.stdout"
+    e2e_launch_app "$app" --record "$take"
+    click_balls 250 250 230 260 270 260 250 230 240 280
+    press_keys r r r r
+    while [ $((($(date +%s%N) - APP_LAUNCHED_NS) / 1000000)) -lt $(($1 * 1000)) ]; do sleep 0.05; done
+}
+
+# 2. SIGTERM at 7 s quits as the close button does. The periodic update came at 4 s and the next
+# is due at 8: notes after 5.5 s can only be there because the signal brought the file up to date.
+play_spinning_for 7
 kill -TERM "$APP_PID"
 wait_for_exit 15
 [ "$APP_EXIT_STATUS" -eq 0 ] || fail "SIGTERM: the application exited with status $APP_EXIT_STATUS"
 cp "$take" "$ARTIFACTS/terminated.mid"
-# The periodic update came at 4 s; what came after it is there too.
-check_recording "$take" --notes "$(printed_notes)" --reaches 4.5 || fail "the recording after SIGTERM"
+check_recording "$take" --notes "$(printed_notes)" --reaches 5.5 || fail "the recording after SIGTERM"
 
-# 3. Spinning balls and SIGKILL after 12 s: the file is whole and holds the first 7 s.
-rm -f "$take" "$ARTIFACTS/app.stdout"
-e2e_launch_app "$app" --record "$take"
-started=$SECONDS
-click_balls 250 250 230 260 270 260
-press_keys r r
-while [ $((SECONDS - started)) -lt 12 ]; do sleep 0.1; done
+# 3. SIGKILL at 12 s: the file is whole and holds the first 7 s (the update at 8 s, at least).
+play_spinning_for 12
 kill -KILL "$APP_PID"
 wait "$APP_PID" 2>/dev/null || true
 APP_PID=""
