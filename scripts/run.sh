@@ -9,7 +9,8 @@ cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release -DKELVOR_BUILD_TESTS=OFF
 cmake --build build --target Kelvor_Standalone kelvor-render
 
 # The framework's window needs an X display (XWayland counts); without one it cannot start.
-if [ -z "${DISPLAY:-}" ]; then
+# (--help and --version answer without a window.)
+if [ -z "${DISPLAY:-}" ] && [[ " $* " != *" --help "* && " $* " != *" --version "* ]]; then
     echo "Built build/Kelvor_artefacts/Release/Standalone/Kelvor Project, but there is no display to show it on (DISPLAY is not set)." >&2
     exit 1
 fi
