@@ -4,6 +4,7 @@
 
 namespace
 {
+// In the order of NoteStrategy::Strategy.
 const juce::StringArray scales { "random", "major", "minor" };
 const juce::StringArray roots { "C", "C#", "D", "D#", "E", "F", "F#", "G", "G#", "A", "A#", "B" };
 const juce::StringArray keys { "3", "4", "5", "6", "7", "8", "9", "R", "I", "D" };
@@ -117,6 +118,8 @@ RenderScript RenderScript::parse (const juce::String& text)
             action.kind = verb == "key" ? Kind::key : verb == "scale" ? Kind::scale
                                                                       : Kind::root;
             action.name = value;
+            // A scale's place in the list is its NoteStrategy::Strategy value.
+            action.number = verb == "scale" ? scales.indexOf (value) : 0;
         }
         else
         {

@@ -53,7 +53,7 @@ void Renderer::apply (const RenderScript::Action& action)
             instrument.pressKey (juce::KeyPress (action.name[0]));
             break;
         case Kind::scale:
-            instrument.getNoteStrategy().setStrategy ((NoteStrategy::Strategy) juce::StringArray { "random", "major", "minor" }.indexOf (action.name));
+            instrument.getNoteStrategy().setStrategy ((NoteStrategy::Strategy) action.number);
             break;
         case Kind::root:
             instrument.getNoteStrategy().setKey (action.name.toStdString());
