@@ -1,6 +1,6 @@
 #include "CommandLine.h"
 
-#include "NoteRecorder.h"
+#include <music/PerformanceFile.h>
 
 namespace
 {
@@ -47,7 +47,7 @@ CommandLine CommandLine::parse (const juce::StringArray& arguments)
         const auto path = arguments[++i];
         const auto file = juce::File::getCurrentWorkingDirectory().getChildFile (path);
 
-        if (const auto problem = NoteRecorder::checkTarget (file); problem.isNotEmpty())
+        if (const auto problem = PerformanceFile::checkTarget (file); problem.isNotEmpty())
             return failure ("cannot record to " + file.getFullPathName() + ": " + problem);
 
         commandLine.recordTo = file;

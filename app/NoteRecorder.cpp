@@ -8,26 +8,6 @@ namespace
 std::atomic<NoteRecorder*> activeRecorder { nullptr };
 }
 
-juce::String NoteRecorder::checkTarget (const juce::File& target)
-{
-    const auto folder = target.getParentDirectory();
-
-    if (! folder.isDirectory())
-        return "the folder " + folder.getFullPathName() + " does not exist";
-
-    if (target.isDirectory())
-        return "it is a folder";
-
-    // The file is written beside itself and renamed over; the folder must take a new file.
-    const auto probe = folder.getNonexistentChildFile ("." + target.getFileName(), ".probe", false);
-
-    if (! probe.create())
-        return "the folder " + folder.getFullPathName() + " cannot be written";
-
-    probe.deleteFile();
-    return {};
-}
-
 NoteRecorder::NoteRecorder (const juce::File& file)
     : Thread ("Recording")
     , target (file)

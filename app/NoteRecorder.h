@@ -14,10 +14,6 @@ public:
     /** How often the file on disk is brought up to date, at the latest. */
     static constexpr int updateIntervalMs = 4000;
 
-    /** Why a recording could not be written to target (its folder missing or not writable, or
-        target a folder), or an empty string when it can. Leaves target as it was. */
-    static juce::String checkTarget (const juce::File& target);
-
     /** Starts recording now, to be written to target. */
     explicit NoteRecorder (const juce::File& target);
 

@@ -1,7 +1,6 @@
 // kelvor-render: plays a scripted performance on the instrument without a window, in simulated
 // time, and writes the notes to a Standard MIDI File.
 
-#include "NoteRecorder.h"
 #include "Renderer.h"
 
 #include <chrono>
@@ -120,7 +119,7 @@ int main (int argc, char* argv[])
     if (script.error.isNotEmpty())
         return usageError (scriptFile.getFullPathName() + ":" + script.error.fromFirstOccurrenceOf ("line ", false, false));
 
-    if (const auto problem = NoteRecorder::checkTarget (outFile); problem.isNotEmpty())
+    if (const auto problem = PerformanceFile::checkTarget (outFile); problem.isNotEmpty())
         return usageError ("cannot write " + outFile.getFullPathName() + ": " + problem);
 
     const auto started = std::chrono::steady_clock::now();

@@ -39,6 +39,26 @@ juce::MidiFile PerformanceFile::toMidiFile() const
     return file;
 }
 
+juce::String PerformanceFile::checkTarget (const juce::File& target)
+{
+    const auto folder = target.getParentDirectory();
+
+    if (! folder.isDirectory())
+        return "the folder " + folder.getFullPathName() + " does not exist";
+
+    if (target.isDirectory())
+        return "it is a folder";
+
+    // The file is written beside itself and renamed over; the folder must take a new file.
+    const auto probe = folder.getNonexistentChildFile ("." + target.getFileName(), ".probe", false);
+
+    if (! probe.create())
+        return "the folder " + folder.getFullPathName() + " cannot be written";
+
+    probe.deleteFile();
+    return {};
+}
+
 juce::String PerformanceFile::writeTo (const juce::File& target) const
 {
     const auto temporary = target.getSiblingFile ("." + target.getFileName() + ".partial");

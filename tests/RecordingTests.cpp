@@ -97,7 +97,7 @@ TEST_F (Recording, ATargetThatCannotBeWrittenIsNamedWithItsReason)
     };
 
     for (const auto& row : cases)
-        EXPECT_EQ (NoteRecorder::checkTarget (row.file), row.reason) << row.file.getFullPathName();
+        EXPECT_EQ (PerformanceFile::checkTarget (row.file), row.reason) << row.file.getFullPathName();
 
     EXPECT_FALSE (target.exists());
 }
