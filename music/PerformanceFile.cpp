@@ -4,6 +4,11 @@
 #include <cstdio>
 #include <cstring>
 
+PerformanceFile::PerformanceFile()
+{
+    noteTrack.addEvent (juce::MidiMessage::textMetaEvent (3, trackName));
+}
+
 int PerformanceFile::ticksAt (double milliseconds) noexcept
 {
     const auto ticksPerMillisecond = ticksPerQuarterNote * beatsPerMinute / 60000.0;
@@ -18,7 +23,7 @@ void PerformanceFile::add (const juce::MidiBuffer& buffer, double startMs, doubl
         message.setTimeStamp (ticksAt (startMs + metadata.samplePosition * 1000.0 / sampleRate));
         // Equal times keep the order of arrival: a Note Off due at the tick of a new Note On of
         // the same note stays before it.
-        notes.addEvent (message);
+        noteTrack.addEvent (message);
     }
 }
 
@@ -27,10 +32,6 @@ juce::MidiFile PerformanceFile::toMidiFile() const
     juce::MidiMessageSequence conductor;
     conductor.addEvent (juce::MidiMessage::textMetaEvent (3, trackName));
     conductor.addEvent (juce::MidiMessage::tempoMetaEvent (juce::roundToInt (60000000.0 / beatsPerMinute)));
-
-    juce::MidiMessageSequence noteTrack;
-    noteTrack.addEvent (juce::MidiMessage::textMetaEvent (3, trackName));
-    noteTrack.addSequence (notes, 0.0);
 
     juce::MidiFile file;
     file.setTicksPerQuarterNote (ticksPerQuarterNote);

@@ -12,14 +12,12 @@ public:
     static constexpr double beatsPerMinute = 120.0;
     static constexpr auto trackName = "Kelvor Project";
 
-    PerformanceFile() = default;
+    /** An empty performance: the note track holds only its name. */
+    PerformanceFile();
 
     /** Adds the events of a buffer timed in samples at sampleRate, its sample 0 falling
         startMs after the start of the performance. Buffers come in the order they were played. */
     void add (const juce::MidiBuffer& buffer, double startMs, double sampleRate);
-
-    /** How many events the performance holds. */
-    int getNumEvents() const noexcept { return notes.getNumEvents(); }
 
     /** The whole performance as a MIDI file. */
     juce::MidiFile toMidiFile() const;
@@ -36,7 +34,8 @@ public:
     static int ticksAt (double milliseconds) noexcept;
 
 private:
-    juce::MidiMessageSequence notes;
+    // The note track as it is written: its name at 0, then the notes.
+    juce::MidiMessageSequence noteTrack;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PerformanceFile)
 };
