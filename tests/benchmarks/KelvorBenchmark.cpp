@@ -59,12 +59,10 @@ std::string fixed (double value, int decimals)
     return text.str();
 }
 
-void printRow (const std::string& figure, Summary summary, const std::string& unit, int decimals, bool shareOfTick = false)
+void printRow (const std::string& figure, Summary summary, const std::string& unit, int decimals)
 {
     std::cout << "| " << std::left << std::setw (62) << figure << " | " << std::right << std::setw (9) << fixed (summary.median, decimals)
-              << " | " << std::setw (9) << fixed (summary.p99, decimals) << " | " << std::left << std::setw (4) << unit << " | "
-              << std::right << std::setw (8) << (shareOfTick ? fixed (summary.median / tickBudgetMs * 100.0, 1) + " %" : std::string ("")) << " |"
-              << std::endl;
+              << " | " << std::setw (9) << fixed (summary.p99, decimals) << " | " << std::left << std::setw (4) << unit << " |" << std::endl;
 }
 
 /** An editor with an output open, its balls fallen and gathered in the polygon, then turning. */
@@ -398,8 +396,9 @@ void measureRecording()
 
     printRow ("Recording: one note played, while the file is written (20,000)", summarise (records), "us", 2);
     printRow ("Recording: background update of an hour at 100 notes a second", summarise (updates), "ms", 0);
-    std::cout << "| Recording: size of that hour's file" << std::string (26, ' ') << " | " << std::setw (9) << fixed ((double) file.getFile().getSize() / 1.0e6, 1)
-              << " |           | MB   |          |" << std::endl;
+    std::cout << "| " << std::left << std::setw (62) << "Recording: size of that hour's file"
+              << " | " << std::right << std::setw (9)
+              << fixed ((double) file.getFile().getSize() / 1.0e6, 1) << " |           | MB   |" << std::endl;
 }
 
 /** How fast the renderer plays ten minutes of 100 balls turning a quarter turn a second. */
@@ -585,7 +584,7 @@ int main (int argc, char** argv)
 
     compareEngines (juce::File::getCurrentWorkingDirectory().getChildFile (valueOf ("--stock-figures")), imageFolder);
 
-    std::cout << "\n| Figure | Median | p99 | Unit | Of the 60 ms tick |\n|---|---:|---:|---|---:|\n";
+    std::cout << "\n| Figure | Median | p99 | Unit |\n|---|---:|---:|---|\n";
     measurePaint();
     measureNoteSending();
     measureInputBurst();
