@@ -22,8 +22,12 @@ KelvorAudioProcessorEditor::KelvorAudioProcessorEditor (KelvorAudioProcessor& ow
 
 KelvorAudioProcessorEditor::KelvorAudioProcessorEditor (KelvorAudioProcessor& owner, MidiDevices& devices)
     : AudioProcessorEditor (owner)
+    , hostedInstrument (owner.getHostedInstrument())
+    , ownInstrument (hostedInstrument == nullptr ? std::make_unique<Instrument> (this) : nullptr)
+    , instrument (hostedInstrument != nullptr ? hostedInstrument->getInstrument() : *ownInstrument)
+    , instrumentLock (hostedInstrument != nullptr ? hostedInstrument->getLock() : ownInstrumentLock)
     , midiDevices (devices)
-    , deviceManager (devices.createInputDevices())
+    , deviceManager (hostedInstrument == nullptr ? devices.createInputDevices() : nullptr)
 {
     informationScreen.setSize (300, 300);
     setSize (editorSize, editorSize);
@@ -32,20 +36,33 @@ KelvorAudioProcessorEditor::KelvorAudioProcessorEditor (KelvorAudioProcessor& ow
     for (auto* box : { &midiInputBox, &midiInputChannelBox, &midiOutputBox, &midiOutputChannelBox })
         addAndMakeVisible (box);
 
-    fillDeviceBox (midiInputBox, listedMidiInputs, midiDevices.getAvailableInputs(), "No Midi Inputs Enabled");
-    midiInputBox.comboBox.onChange = [this]
-    { midiInputChosen(); };
-    fillChannelBoxes();
-    fillDeviceBox (midiOutputBox, listedMidiOutputs, midiDevices.getAvailableOutputs(), "No Midi Outputs Enabled");
-    midiOutputBox.comboBox.onChange = [this]
-    { midiOutputChosen(); };
+    if (hostedInstrument == nullptr)
+    {
+        fillDeviceBox (midiInputBox, listedMidiInputs, midiDevices.getAvailableInputs(), "No Midi Inputs Enabled");
+        midiInputBox.comboBox.onChange = [this]
+        { midiInputChosen(); };
+        fillDeviceBox (midiOutputBox, listedMidiOutputs, midiDevices.getAvailableOutputs(), "No Midi Outputs Enabled");
+        midiOutputBox.comboBox.onChange = [this]
+        { midiOutputChosen(); };
+    }
 
-    getWorld().setBounds ({ 0.0f, 0.0f, (float) getWidth() / pixelsPerWorldUnit, (float) getHeight() / pixelsPerWorldUnit });
+    fillChannelBoxes();
+
+    {
+        const juce::ScopedLock lock (instrumentLock);
+        getWorld().setBounds ({ 0.0f, 0.0f, (float) getWidth() / pixelsPerWorldUnit, (float) getHeight() / pixelsPerWorldUnit });
+    }
 
     addAndMakeVisible (scaleBox);
     fillScaleBox();
     addAndMakeVisible (keyBox);
     fillKeyBox();
+
+    if (hostedInstrument != nullptr)
+    {
+        showHostedSettings();
+        startTimer (Physics::KelvorWorld::tickIntervalMs);
+    }
 }
 
 KelvorAudioProcessorEditor::~KelvorAudioProcessorEditor()
@@ -58,6 +75,49 @@ KelvorAudioProcessorEditor::~KelvorAudioProcessorEditor()
 }
 
 //==============================================================================
+void KelvorAudioProcessorEditor::showHostedSettings()
+{
+    // The host connects the plug-in's MIDI: there is no device to choose.
+    for (auto* box : { &midiInputBox, &midiOutputBox })
+    {
+        box->comboBox.setTextWhenNothingSelected (routedByHostText);
+        box->comboBox.setEnabled (false);
+    }
+
+    // The boxes show what the instrument plays with, which outlives this window.
+    const auto settings = hostedInstrument->getSettings();
+    midiInputChannelBox.comboBox.setSelectedId (settings.inputChannel, juce::dontSendNotification);
+    midiOutputChannelBox.comboBox.setSelectedId (settings.outputChannel, juce::dontSendNotification);
+    scaleBox.comboBox.setSelectedItemIndex ((int) settings.scale, juce::dontSendNotification);
+    keyBox.comboBox.setText (settings.key, juce::dontSendNotification);
+}
+
+void KelvorAudioProcessorEditor::timerCallback()
+{
+    repaint();
+}
+
+void KelvorAudioProcessorEditor::setMidiInputChannel (int channel)
+{
+    if (hostedInstrument != nullptr)
+        hostedInstrument->setInputChannel (channel);
+    else
+        instrument.setMidiInputChannel (channel);
+}
+
+void KelvorAudioProcessorEditor::setMidiOutputChannel (int channel)
+{
+    if (hostedInstrument != nullptr)
+        hostedInstrument->setOutputChannel (channel);
+    else
+        midiOutputChannel = channel;
+}
+
+int KelvorAudioProcessorEditor::getMidiOutputChannel() const noexcept
+{
+    return hostedInstrument != nullptr ? hostedInstrument->getOutputChannel() : midiOutputChannel;
+}
+
 void KelvorAudioProcessorEditor::fillDeviceBox (ComboBoxWithLabel& box, juce::Array<juce::MidiDeviceInfo>& listed, const juce::Array<juce::MidiDeviceInfo>& devices, const juce::String& textWhenEmpty)
 {
     box.comboBox.setTextWhenNoChoicesAvailable (textWhenEmpty);
@@ -86,8 +146,12 @@ void KelvorAudioProcessorEditor::fillScaleBox()
     scaleBox.comboBox.addItem ("random", 1);
     scaleBox.comboBox.addItem ("major", 2);
     scaleBox.comboBox.addItem ("minor", 3);
-    // Announced once the message loop runs, when the callback below is in place.
-    scaleBox.comboBox.setSelectedId (1, juce::sendNotificationAsync);
+
+    // Announced once the message loop runs, when the callback below is in place. In a host the
+    // box shows the instrument's scale instead.
+    if (hostedInstrument == nullptr)
+        scaleBox.comboBox.setSelectedId (1, juce::sendNotificationAsync);
+
     scaleBox.comboBox.onChange = [this]
     { scaleChosen(); };
 }
@@ -117,6 +181,7 @@ void KelvorAudioProcessorEditor::midiOutputChosen()
 void KelvorAudioProcessorEditor::scaleChosen()
 {
     const auto index = scaleBox.comboBox.getSelectedItemIndex();
+    const juce::ScopedLock lock (instrumentLock);
 
     if (juce::isPositiveAndBelow (index, 3) && index != (int) getNoteStrategy().getStrategy())
         getNoteStrategy().setStrategy ((NoteStrategy::Strategy) index);
@@ -125,6 +190,7 @@ void KelvorAudioProcessorEditor::scaleChosen()
 void KelvorAudioProcessorEditor::keyChosen()
 {
     auto& box = keyBox.comboBox;
+    const juce::ScopedLock lock (instrumentLock);
     getNoteStrategy().setKey (box.getItemText (box.getSelectedItemIndex()).toStdString());
 }
 
@@ -157,6 +223,7 @@ void KelvorAudioProcessorEditor::paint (juce::Graphics& g)
     g.fillAll (getLookAndFeel().findColour (juce::ResizableWindow::backgroundColourId));
 
     g.setColour (juce::Colours::white);
+    const juce::ScopedLock lock (instrumentLock);
     auto& world = getWorld();
     g.drawSingleLineText ("Number of balls: " + juce::String (world.getBalls().size()), 20, getHeight() - 80);
 
@@ -172,8 +239,12 @@ void KelvorAudioProcessorEditor::paint (juce::Graphics& g)
 bool KelvorAudioProcessorEditor::keyPressed (const juce::KeyPress& key)
 {
     // Every key press is used here, bound or not, so none reaches the window behind.
-    if (instrument.pressKey (key) || key.getModifiers().isAnyModifierKeyDown())
-        return true;
+    {
+        const juce::ScopedLock lock (instrumentLock);
+
+        if (instrument.pressKey (key) || key.getModifiers().isAnyModifierKeyDown())
+            return true;
+    }
 
     if (juce::CharacterFunctions::toUpperCase ((juce::juce_wchar) key.getKeyCode()) == 'H')
         showInformation();
@@ -203,6 +274,7 @@ void KelvorAudioProcessorEditor::showInformation()
 
 void KelvorAudioProcessorEditor::mouseUp (const juce::MouseEvent& event)
 {
+    const juce::ScopedLock lock (instrumentLock);
     instrument.click (event.position);
 }
 
@@ -210,8 +282,8 @@ void KelvorAudioProcessorEditor::mouseUp (const juce::MouseEvent& event)
 void KelvorAudioProcessorEditor::setMidiInput (const juce::String& identifier)
 {
     // The device manager takes an empty identifier to mean every enabled input, which would
-    // deliver each message of an input chosen before a second time.
-    if (identifier.isEmpty())
+    // deliver each message of an input chosen before a second time. In a host there are no devices.
+    if (identifier.isEmpty() || deviceManager == nullptr)
         return;
 
     deviceManager->removeMidiInputDeviceCallback (identifier, this);
@@ -238,6 +310,8 @@ void KelvorAudioProcessorEditor::handleAsyncUpdate()
         const juce::ScopedLock lock (pendingMessagesLock);
         messages.swapWith (pendingMessages);
     }
+
+    const juce::ScopedLock lock (instrumentLock);
 
     for (const auto& message : messages)
         instrument.actOn (message);

@@ -11,12 +11,15 @@
 #include <widgets/InformationScreen.h>
 #include <widgets/KeyboardFocusKeeper.h>
 
-/** The instrument's window content: it owns everything that makes the instrument run. */
+/** The instrument's window content. In the standalone application it owns everything that makes
+    the instrument run, MIDI devices included. In a host it shows the processor's instrument, which
+    lives on when the window closes, and the host routes the MIDI. */
 class KelvorAudioProcessorEditor final : public juce::AudioProcessorEditor
     , public juce::KeyListener
     , public juce::MidiInputCallback
     , public juce::AsyncUpdater
     , public Physics::NotePlayer
+    , private juce::Timer
 {
 public:
     /** Builds the editor on the machine's real MIDI devices. */
@@ -49,16 +52,16 @@ public:
     void sendNoteOnMessage (int noteNumber, float velocity) override;
 
     /** Sets the channel (1 to 16) whose incoming notes and controllers are acted on. */
-    void setMidiInputChannel (int channel) noexcept { instrument.setMidiInputChannel (channel); }
+    void setMidiInputChannel (int channel);
     /** Sets the channel (1 to 16) of the notes sent. */
-    void setMidiOutputChannel (int channel) noexcept { midiOutputChannel = channel; }
+    void setMidiOutputChannel (int channel);
 
     Instrument& getInstrument() noexcept { return instrument; }
     Physics::KelvorWorld& getWorld() noexcept { return instrument.getWorld(); }
     NoteStrategy& getNoteStrategy() noexcept { return instrument.getNoteStrategy(); }
     InformationScreen& getInformationScreen() noexcept { return informationScreen; }
     int getMidiInputChannel() const noexcept { return instrument.getMidiInputChannel(); }
-    int getMidiOutputChannel() const noexcept { return midiOutputChannel; }
+    int getMidiOutputChannel() const noexcept;
 
     /** The six boxes, in the order in which they are declared. */
     std::array<ComboBoxWithLabel*, 6> getBoxes() noexcept;
@@ -66,10 +69,18 @@ public:
     static constexpr int editorSize = 500;
     static constexpr float pixelsPerWorldUnit = Instrument::pixelsPerWorldUnit;
     static constexpr auto informationTitle = "Kelvor Information";
+    /** What the two device boxes say in a host. */
+    static constexpr auto routedByHostText = "Routed by the host";
 
 private:
-    // First, so that its world is built first and destroyed last.
-    Instrument instrument { this };
+    // In a host, the processor's; first, so that it exists before anything below uses it.
+    HostedInstrument* const hostedInstrument;
+    // In the standalone, this editor's own: built first and destroyed last.
+    const std::unique_ptr<Instrument> ownInstrument;
+    Instrument& instrument;
+    // Held while the instrument is touched: in a host, its world ticks on another thread.
+    juce::CriticalSection ownInstrumentLock;
+    juce::CriticalSection& instrumentLock;
     MidiDevices& midiDevices;
     juce::CriticalSection pendingMessagesLock;
     juce::Array<juce::MidiMessage> pendingMessages;
@@ -100,6 +111,9 @@ private:
     void keyChosen();
 
     void showInformation();
+    void showHostedSettings();
+    /** In a host: the world ticks elsewhere, so the window repaints on a clock of its own. */
+    void timerCallback() override;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (KelvorAudioProcessorEditor)
 };

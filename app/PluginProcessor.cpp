@@ -2,9 +2,19 @@
 
 #include "PluginEditor.h"
 
-KelvorAudioProcessor::KelvorAudioProcessor()
-    : AudioProcessor (BusesProperties())
+juce::AudioProcessor::BusesProperties KelvorAudioProcessor::busesFor (Role role)
 {
+    if (role == Role::standalone)
+        return {};
+
+    return BusesProperties().withOutput ("Output", juce::AudioChannelSet::stereo(), true);
+}
+
+KelvorAudioProcessor::KelvorAudioProcessor (Role role)
+    : AudioProcessor (busesFor (role))
+{
+    if (role == Role::plugIn)
+        hostedInstrument = std::make_unique<HostedInstrument>();
 }
 
 KelvorAudioProcessor::~KelvorAudioProcessor() = default;
@@ -14,13 +24,34 @@ const juce::String KelvorAudioProcessor::getName() const
     return "Kelvor";
 }
 
-void KelvorAudioProcessor::prepareToPlay (double, int) {}
+void KelvorAudioProcessor::prepareToPlay (double sampleRate, int maximumExpectedSamplesPerBlock)
+{
+    if (hostedInstrument != nullptr)
+        hostedInstrument->prepare (sampleRate, maximumExpectedSamplesPerBlock);
+}
 
-void KelvorAudioProcessor::releaseResources() {}
+void KelvorAudioProcessor::releaseResources()
+{
+    if (hostedInstrument != nullptr)
+        hostedInstrument->release();
+}
 
-void KelvorAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
+void KelvorAudioProcessor::reset()
+{
+    if (hostedInstrument != nullptr)
+        hostedInstrument->endSoundingNotes();
+}
+
+void KelvorAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midiMessages)
 {
     juce::ScopedNoDenormals noDenormals;
+
+    if (hostedInstrument != nullptr)
+    {
+        buffer.clear();
+        hostedInstrument->process (midiMessages, buffer.getNumSamples(), isNonRealtime());
+        return;
+    }
 
     const auto totalInputChannels = getTotalNumInputChannels();
     const auto totalOutputChannels = getTotalNumOutputChannels();
@@ -29,19 +60,32 @@ void KelvorAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce:
         buffer.clear (channel, 0, buffer.getNumSamples());
 }
 
+void KelvorAudioProcessor::processBlockBypassed (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midiMessages)
+{
+    if (hostedInstrument == nullptr)
+    {
+        AudioProcessor::processBlockBypassed (buffer, midiMessages);
+        return;
+    }
+
+    buffer.clear();
+    hostedInstrument->processBypassed (midiMessages);
+}
+
 double KelvorAudioProcessor::getTailLengthSeconds() const
 {
     return 0.0;
 }
 
+// The standalone opens its MIDI devices itself; only a host routes MIDI through the processor.
 bool KelvorAudioProcessor::acceptsMidi() const
 {
-    return false;
+    return hostedInstrument != nullptr;
 }
 
 bool KelvorAudioProcessor::producesMidi() const
 {
-    return false;
+    return hostedInstrument != nullptr;
 }
 
 bool KelvorAudioProcessor::isMidiEffect() const
@@ -91,14 +135,37 @@ juce::MemoryBlock KelvorAudioProcessor::getSavedStateRecord()
 
 void KelvorAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
 {
+    if (hostedInstrument != nullptr)
+    {
+        copyXmlToBinary (*hostedInstrument->getSettings().toXml(), destData);
+        return;
+    }
+
     const auto record = getSavedStateRecord();
     destData.append (record.getData(), record.getSize());
 }
 
-void KelvorAudioProcessor::setStateInformation (const void*, int) {}
+void KelvorAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
+{
+    if (hostedInstrument == nullptr || data == nullptr || sizeInBytes <= 0)
+        return;
+
+    if (const auto element = getXmlFromBinary (data, sizeInBytes))
+    {
+        auto settings = hostedInstrument->getSettings();
+        settings.readFrom (*element);
+        hostedInstrument->setSettings (settings);
+    }
+}
 
 bool KelvorAudioProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const
 {
+    if (hostedInstrument != nullptr)
+    {
+        const auto output = layouts.getMainOutputChannelSet();
+        return layouts.getMainInputChannelSet().isDisabled() && (output.isDisabled() || output == juce::AudioChannelSet::mono() || output == juce::AudioChannelSet::stereo());
+    }
+
     const auto mainOutput = layouts.getMainOutputChannelSet();
 
     if (mainOutput != juce::AudioChannelSet::mono() && mainOutput != juce::AudioChannelSet::stereo())
@@ -109,5 +176,7 @@ bool KelvorAudioProcessor::isBusesLayoutSupported (const BusesLayout& layouts) c
 
 juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()
 {
-    return new KelvorAudioProcessor();
+    const auto loadedAs = juce::PluginHostType::getPluginLoadedAs();
+    const auto inHost = loadedAs != juce::AudioProcessor::wrapperType_Standalone && loadedAs != juce::AudioProcessor::wrapperType_Undefined;
+    return new KelvorAudioProcessor (inHost ? KelvorAudioProcessor::Role::plugIn : KelvorAudioProcessor::Role::standalone);
 }

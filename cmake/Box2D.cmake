@@ -10,6 +10,8 @@ foreach(engine KelvorBox2D KelvorBox2DStock)
     target_include_directories(${engine} PRIVATE $<TARGET_PROPERTY:Kelvor,INCLUDE_DIRECTORIES>)
     target_compile_definitions(${engine} PRIVATE $<TARGET_PROPERTY:Kelvor,COMPILE_DEFINITIONS>)
     target_link_libraries(${engine} PRIVATE juce::juce_recommended_config_flags)
+    # The plug-ins are shared libraries; the shared-code library is position-independent as well.
+    set_target_properties(${engine} PROPERTIES POSITION_INDEPENDENT_CODE ON)
 endforeach()
 
 # Box2D 2.2.1's stack allocator hands out 4-byte-aligned blocks once an island outgrows its 100 KB

@@ -37,7 +37,9 @@ kelvor_add_test_binary(KelvorUnitTests
     tests/ControlsTests.cpp
     tests/OverloadTests.cpp
     tests/RenderTests.cpp
-    tests/RecordingTests.cpp)
+    tests/RecordingTests.cpp
+    tests/HostedInstrumentTests.cpp
+    tests/PlugInRoleTests.cpp)
 
 # End-to-end: the real application in a real window under Xvfb, one script a behaviour.
 function(kelvor_add_e2e_test name script)
@@ -101,4 +103,39 @@ if(KELVOR_FUZZ)
     add_executable(KelvorMidiFuzzer tests/fuzz/MidiInputFuzzer.cpp)
     target_link_libraries(KelvorMidiFuzzer PRIVATE KelvorTestHelpers KelvorBox2D)
     target_link_options(KelvorMidiFuzzer PRIVATE -fsanitize=fuzzer)
+endif()
+
+# The plug-ins as a host sees them: loaded from their bundles through the framework's hosting
+# classes, in a test binary of its own (hosting is compiled into the framework it links, not into
+# the plug-ins' shared code).
+if(KELVOR_BUILD_TESTS AND TARGET Kelvor_LV2 AND TARGET Kelvor_VST3)
+    add_executable(KelvorPluginHostTests tests/helpers/TestMain.cpp tests/plugin/PluginHostTests.cpp)
+    add_dependencies(KelvorPluginHostTests Kelvor_LV2 Kelvor_VST3)
+    target_include_directories(KelvorPluginHostTests PRIVATE "${CMAKE_CURRENT_SOURCE_DIR}/tests")
+    target_include_directories(KelvorPluginHostTests SYSTEM PRIVATE "${JUCE_MODULES_DIR}")
+    target_compile_definitions(KelvorPluginHostTests PRIVATE
+        JUCE_PLUGINHOST_VST3=1
+        JUCE_PLUGINHOST_LV2=1
+        JUCE_WEB_BROWSER=0
+        JUCE_USE_CURL=0
+        JUCE_MODAL_LOOPS_PERMITTED=1
+        "KELVOR_LV2_URI=\"${KELVOR_LV2_URI}\""
+        "KELVOR_LV2_FOLDER=\"$<TARGET_FILE_DIR:Kelvor_LV2>/..\""
+        "KELVOR_VST3_BUNDLE=\"${CMAKE_CURRENT_BINARY_DIR}/Kelvor_artefacts/$<CONFIG>/VST3/Kelvor Project.vst3\"")
+    target_link_libraries(KelvorPluginHostTests PRIVATE
+        juce::juce_audio_processors
+        juce::juce_recommended_config_flags
+        # Debian's framework draws images with the system's libraries, which its targets link.
+        juce::pkgconfig_JUCE_IMG_LINUX_DEPS
+        GTest::gtest)
+    # The framework's sources are compiled into this binary: warnings for the test's own file only.
+    set_source_files_properties(tests/plugin/PluginHostTests.cpp PROPERTIES COMPILE_OPTIONS "${KELVOR_WARNING_FLAGS}")
+    gtest_discover_tests(KelvorPluginHostTests DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 120 PROPERTIES TIMEOUT 600 LABELS plugin)
+endif()
+
+if(TARGET Kelvor_LV2 AND TARGET Kelvor_VST3)
+    add_test(NAME Plugin.InstallsIntoStandardFoldersAndLv2ListsItsMidiPorts
+        COMMAND "${CMAKE_CURRENT_SOURCE_DIR}/tests/plugin/install_test.sh"
+                "${CMAKE_CURRENT_BINARY_DIR}" "${CMAKE_CURRENT_BINARY_DIR}/plugin-install-test" "${KELVOR_LV2_URI}")
+    set_tests_properties(Plugin.InstallsIntoStandardFoldersAndLv2ListsItsMidiPorts PROPERTIES TIMEOUT 120 LABELS plugin)
 endif()

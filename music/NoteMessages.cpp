@@ -2,12 +2,19 @@
 
 juce::MidiBuffer NoteMessages::make (int channel, int noteNumber, float velocity)
 {
-    const auto channelOffset = juce::jlimit (1, 16, channel) - 1;
-    const auto note = noteNumber & 0x7F;
-    const auto velocityByte = (int) juce::jlimit (0.0f, 127.0f, velocity);
-
     juce::MidiBuffer buffer;
-    buffer.addEvent (juce::MidiMessage (0x90 + channelOffset, note, velocityByte), 0);
-    buffer.addEvent (juce::MidiMessage (0x80 + channelOffset, note, 0), noteOffSample);
+    buffer.addEvent (noteOn (channel, noteNumber, velocity), 0);
+    buffer.addEvent (noteOff (channel, noteNumber), noteOffSample);
     return buffer;
+}
+
+juce::MidiMessage NoteMessages::noteOn (int channel, int noteNumber, float velocity) noexcept
+{
+    const auto velocityByte = (int) juce::jlimit (0.0f, 127.0f, velocity);
+    return { 0x90 + juce::jlimit (1, 16, channel) - 1, noteNumber & 0x7F, velocityByte };
+}
+
+juce::MidiMessage NoteMessages::noteOff (int channel, int noteNumber) noexcept
+{
+    return { 0x80 + juce::jlimit (1, 16, channel) - 1, noteNumber & 0x7F, 0 };
 }

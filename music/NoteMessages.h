@@ -13,4 +13,8 @@ struct NoteMessages
     /** The two messages on a channel (limited to 1 to 16), the note wrapped to 0 to 127 and the
         velocity limited to 0 to 127. */
     static juce::MidiBuffer make (int channel, int noteNumber, float velocity);
+
+    /** The first and the second of those messages on their own; neither allocates. */
+    static juce::MidiMessage noteOn (int channel, int noteNumber, float velocity) noexcept;
+    static juce::MidiMessage noteOff (int channel, int noteNumber) noexcept;
 };

@@ -20,6 +20,8 @@ test_packages=(
     tesseract-ocr
     # Reads the MIDI files the instrument writes, with a parser of its own.
     python3-mido
+    # The LV2 hosts' own library lists the plug-in and its ports.
+    lilv-utils
 )
 
 fuzz_packages=(

@@ -10,7 +10,10 @@ build="build-$kind"
 
 scripts/install-deps.sh test
 # Optimised a little, with debug information, so that reports name the lines and runs stay short.
+# The plug-in formats are left out: their build loads the plug-in into a helper program, which an
+# instrumented library cannot be loaded into. The instrument they host is tested in-process here.
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKELVOR_SANITIZER="$kind" \
+    -DKELVOR_FORMATS=Standalone \
     -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g" -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O1 -g"
 cmake --build "$build"
 cd "$build"

@@ -1,0 +1,145 @@
+#pragma once
+
+#include "Instrument.h"
+#include "InstrumentSettings.h"
+
+#include <array>
+#include <atomic>
+
+/** The instrument inside a host: one Instrument for the plug-in's whole life, whose world ticks
+    every 60 ms of the host's sample clock and whose notes are written into the host's blocks at
+    the samples of their ticks.
+
+    A tick of a full polygon can take tens of milliseconds, far more than an audio callback may,
+    so the world ticks on a thread of its own, ahead of the audio. Tick k belongs to sample
+    round (k * 60 ms * rate); the thread runs it a tick and a block before its block is due. A host
+    message at sample s acts on the first tick at or after s plus the input delay (200 ms, more than
+    that lead), so which tick it reaches never depends on the host, the block sizes or on thread
+    timing: the same messages make the same notes.
+    The audio thread only copies: host messages into one queue, the ticks' notes out of another,
+    each Note On at its tick's sample and its Note Off 100 ms of samples later, however many blocks
+    away. It never waits for the world, except when the host renders offline, where it waits for
+    the ticks its block needs, so that nothing comes late. */
+class HostedInstrument final : private Physics::NotePlayer
+    , private juce::Thread
+{
+public:
+    HostedInstrument();
+    ~HostedInstrument() override;
+
+    /** Starts the clock at sample 0 of this rate (processing is stopped). Notes still sounding end
+        at the start of the next block. A rate outside 1 kHz to 10 MHz leaves the instrument silent
+        until a usable one comes. */
+    void prepare (double sampleRate, int maximumBlockSize);
+
+    /** Processing stops: the world stops ticking, and the notes still sounding end at the start of
+        the next block that the host processes. */
+    void release();
+
+    /** Every sounding note ends at the start of the next block; any thread may ask. */
+    void endSoundingNotes() noexcept;
+
+    /** One block on the audio thread: takes the host's MIDI from the buffer and leaves the
+        instrument's notes in it. Offline, waits for the ticks that the block holds. */
+    void process (juce::MidiBuffer& midi, int numSamples, bool offline);
+
+    /** A bypassed block: no tick and no input; the sounding notes end at its first sample. */
+    void processBypassed (juce::MidiBuffer& midi);
+
+    /** Held by the ticking thread for each tick: hold it to touch the instrument from elsewhere. */
+    juce::CriticalSection& getLock() noexcept { return worldLock; }
+    Instrument& getInstrument() noexcept { return instrument; }
+
+    int getOutputChannel() const noexcept { return outputChannel.load(); }
+    void setOutputChannel (int channel) noexcept;
+    void setInputChannel (int channel);
+
+    InstrumentSettings getSettings();
+    void setSettings (const InstrumentSettings& settings);
+
+    /** The sample of tick k at this rate. */
+    static juce::int64 tickSample (juce::int64 tick, double sampleRate) noexcept;
+    /** How long after its Note On a Note Off comes, in samples at this rate. */
+    static juce::int64 noteOffDelay (double sampleRate) noexcept;
+
+    /** How many samples after its arrival a host message acts, as set by the last prepare(). */
+    juce::int64 getInputDelay() const noexcept { return inputDelay; }
+
+    /** Notes that came after their sample (the world fell behind) and notes left out (more than
+        maxSoundingNotes at once); both stay 0 while the world keeps up. */
+    int getLateNotes() const noexcept { return lateNotes.load(); }
+    int getDroppedNotes() const noexcept { return droppedNotes.load(); }
+
+    static constexpr size_t maxSoundingNotes = 4096;
+
+private:
+    struct HostMessage
+    {
+        juce::int64 sample;
+        std::array<juce::uint8, 3> bytes;
+    };
+
+    struct PlayedNote
+    {
+        juce::int64 sample;
+        int note;
+        float velocity;
+    };
+
+    struct PendingNoteOff
+    {
+        juce::int64 sample;
+        int channel;
+        int note;
+    };
+
+    static constexpr int hostMessageCapacity = 4096;
+    static constexpr int playedNoteCapacity = 16384;
+    // A tick starts only with room for this many notes; beyond it, its notes are left out.
+    static constexpr int playedNotesPerTick = 4096;
+
+    juce::CriticalSection worldLock;
+    Instrument instrument { static_cast<Physics::NotePlayer&> (*this) };
+    std::atomic<int> outputChannel { 1 };
+
+    // Set by prepare() while nothing else runs.
+    double sampleRate = 0.0;
+    juce::int64 inputDelay = 0;
+    juce::int64 lead = 0;
+
+    // Audio thread to ticking thread.
+    juce::AbstractFifo hostMessageFifo { hostMessageCapacity };
+    std::array<HostMessage, hostMessageCapacity> hostMessages;
+    std::atomic<juce::int64> messagesKnownUntil { 0 };
+
+    // Ticking thread to audio thread.
+    juce::AbstractFifo playedNoteFifo { playedNoteCapacity };
+    std::array<PlayedNote, playedNoteCapacity> playedNotes;
+    std::atomic<juce::int64> ticksDoneUntil { 0 };
+    juce::WaitableEvent tickDone;
+
+    // The ticking thread's own.
+    juce::int64 nextTick = 1;
+    juce::int64 currentTickSample = 0;
+
+    // The audio thread's own.
+    juce::int64 position = 0;
+    std::array<PendingNoteOff, maxSoundingNotes> pendingNoteOffs;
+    size_t numPendingNoteOffs = 0;
+    std::atomic<bool> endAllNotes { false };
+
+    std::atomic<int> lateNotes { 0 };
+    std::atomic<int> droppedNotes { 0 };
+
+    void run() override;
+    bool tickIfDue();
+    void actOnMessagesUpTo (juce::int64 sample);
+    void sendNoteOnMessage (int noteNumber, float velocity) override;
+
+    void queueHostMessages (const juce::MidiBuffer& midi, juce::int64 blockStart, juce::int64 blockEnd);
+    void writeNoteOffsDue (juce::MidiBuffer& midi, juce::int64 blockStart, juce::int64 blockEnd);
+    void writePlayedNotes (juce::MidiBuffer& midi, juce::int64 blockStart, juce::int64 blockEnd);
+    void stopTicking();
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (HostedInstrument)
+};

@@ -1,0 +1,253 @@
+#include <app/PluginEditor.h>
+#include <app/PluginProcessor.h>
+#include <gtest/gtest.h>
+#include <helpers/LoopbackMidi.h>
+
+namespace
+{
+using Role = KelvorAudioProcessor::Role;
+
+InstrumentSettings someSettings()
+{
+    InstrumentSettings settings;
+    settings.scale = NoteStrategy::Strategy::minor;
+    settings.key = "F#";
+    settings.inputChannel = 3;
+    settings.outputChannel = 16;
+    settings.sides = 6;
+    settings.spin = 1.5707964f;
+    return settings;
+}
+
+auto tied (const InstrumentSettings& s)
+{
+    return std::tie (s.scale, s.key, s.inputChannel, s.outputChannel, s.sides, s.spin);
+}
+
+juce::MemoryBlock stateOf (KelvorAudioProcessor& processor)
+{
+    juce::MemoryBlock state;
+    processor.getStateInformation (state);
+    return state;
+}
+
+void loadState (KelvorAudioProcessor& processor, const juce::MemoryBlock& state)
+{
+    processor.setStateInformation (state.getData(), (int) state.getSize());
+}
+
+void clickAt (juce::Component& component, juce::Point<float> position)
+{
+    const auto source = juce::Desktop::getInstance().getMainMouseSource();
+    const auto now = juce::Time::getCurrentTime();
+    component.mouseUp (juce::MouseEvent (source, position, {}, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, &component, &component, now, position, now, 1, false));
+}
+
+size_t ballCount (HostedInstrument& hosted)
+{
+    const juce::ScopedLock lock (hosted.getLock());
+    return hosted.getInstrument().getWorld().getBalls().size();
+}
+} // namespace
+
+TEST (PlugIn, TakesAndGivesMidiWithOneSilentStereoOutput)
+{
+    KelvorAudioProcessor processor (Role::plugIn);
+    EXPECT_TRUE (processor.acceptsMidi());
+    EXPECT_TRUE (processor.producesMidi());
+    EXPECT_FALSE (processor.isMidiEffect());
+    EXPECT_EQ (processor.getBusCount (true), 0);
+    ASSERT_EQ (processor.getBusCount (false), 1);
+    EXPECT_EQ (processor.getChannelLayoutOfBus (false, 0), juce::AudioChannelSet::stereo());
+
+    const auto layout = [] (juce::Array<juce::AudioChannelSet> inputs, juce::Array<juce::AudioChannelSet> outputs)
+    {
+        juce::AudioProcessor::BusesLayout result;
+        result.inputBuses = inputs;
+        result.outputBuses = outputs;
+        return result;
+    };
+    const auto stereo = juce::AudioChannelSet::stereo();
+    const auto mono = juce::AudioChannelSet::mono();
+    EXPECT_TRUE (processor.checkBusesLayoutSupported (layout ({}, { stereo })));
+    EXPECT_TRUE (processor.checkBusesLayoutSupported (layout ({}, { mono })));
+    EXPECT_FALSE (processor.checkBusesLayoutSupported (layout ({ stereo }, { stereo })));
+    EXPECT_FALSE (processor.checkBusesLayoutSupported (layout ({}, { juce::AudioChannelSet::create5point1() })));
+
+    // The standalone keeps opening its own devices: no MIDI through the processor, no buses.
+    KelvorAudioProcessor standalone;
+    EXPECT_FALSE (standalone.acceptsMidi());
+    EXPECT_FALSE (standalone.producesMidi());
+    EXPECT_EQ (standalone.getBusCount (false), 0);
+    EXPECT_EQ (standalone.getHostedInstrument(), nullptr);
+
+    // The output is silence, and the host's MIDI is acted on (channel 1 is listened to), not passed on.
+    processor.setNonRealtime (true);
+    processor.prepareToPlay (48000.0, 512);
+    juce::AudioBuffer<float> audio (2, 512);
+    juce::MidiBuffer midi;
+
+    for (auto block = 0; block < 210; ++block)
+    {
+        audio.clear();
+        audio.setSample (1, 100, 0.5f);
+        midi.clear();
+
+        if (block < 200)
+        {
+            midi.addEvent (juce::MidiMessage::noteOn (1, 60, (juce::uint8) 100), 0);
+            midi.addEvent (juce::MidiMessage::noteOn (9, 61, (juce::uint8) 100), 3);
+        }
+
+        processor.processBlock (audio, midi);
+        EXPECT_EQ (audio.getMagnitude (0, 512), 0.0f);
+
+        for (const auto metadata : midi)
+            EXPECT_EQ (metadata.getMessage().getChannel(), 1);
+    }
+
+    EXPECT_EQ (ballCount (*processor.getHostedInstrument()), 200u);
+    processor.releaseResources();
+}
+
+TEST (PlugInState, SettingsComeBackFromTheHostsProjectAndBallsDoNot)
+{
+    KelvorAudioProcessor saved (Role::plugIn);
+    saved.getHostedInstrument()->setSettings (someSettings());
+
+    {
+        const juce::ScopedLock lock (saved.getHostedInstrument()->getLock());
+        saved.getHostedInstrument()->getInstrument().getWorld().spawnBall (60, 100.0f);
+    }
+
+    KelvorAudioProcessor loaded (Role::plugIn);
+
+    {
+        const juce::ScopedLock lock (loaded.getHostedInstrument()->getLock());
+        loaded.getHostedInstrument()->getInstrument().getWorld().spawnBall (62, 100.0f);
+    }
+
+    loadState (loaded, stateOf (saved));
+
+    EXPECT_EQ (tied (loaded.getHostedInstrument()->getSettings()), tied (someSettings()));
+    EXPECT_EQ (ballCount (*loaded.getHostedInstrument()), 0u);
+    EXPECT_EQ (ballCount (*saved.getHostedInstrument()), 1u);
+
+    // Saved again, the same bytes: nothing is lost or rounded on the way.
+    EXPECT_EQ (stateOf (loaded), stateOf (saved));
+}
+
+TEST (PlugInState, WhatCannotBeReadKeepsTheCurrentSettings)
+{
+    struct BadState
+    {
+        const char* name;
+        juce::MemoryBlock bytes;
+    };
+
+    const auto xmlState = [] (const juce::String& attributes)
+    {
+        juce::MemoryBlock block;
+        const auto element = juce::parseXML ("<KelvorState " + attributes + "/>");
+        juce::AudioProcessor::copyXmlToBinary (*element, block);
+        return block;
+    };
+
+    const std::vector<BadState> states {
+        { "nothing", {} },
+        { "random bytes", juce::MemoryBlock ("\x01\x02garbage\xff", 11) },
+        { "the standalone's record", KelvorAudioProcessor::getSavedStateRecord() },
+        { "another element", []
+          {
+              juce::MemoryBlock block;
+              juce::AudioProcessor::copyXmlToBinary (juce::XmlElement ("Other"), block);
+              return block;
+          }() },
+        { "values out of range", xmlState ("scale=\"lydian\" key=\"H\" inputChannel=\"0\" outputChannel=\"17\" sides=\"10\" spin=\"6.3\"") },
+        { "values that are no numbers", xmlState ("inputChannel=\"3x\" outputChannel=\"-4\" sides=\"2.5\" spin=\"nan\"") },
+        { "negative and endless", xmlState ("sides=\"-6\" spin=\"-1\" inputChannel=\"99999999999\"") },
+    };
+
+    for (const auto& state : states)
+    {
+        SCOPED_TRACE (state.name);
+        KelvorAudioProcessor processor (Role::plugIn);
+        processor.getHostedInstrument()->setSettings (someSettings());
+        processor.setStateInformation (state.bytes.getData(), (int) state.bytes.getSize());
+        EXPECT_EQ (tied (processor.getHostedInstrument()->getSettings()), tied (someSettings()));
+    }
+
+    // Each value is taken on its own: a good one beside bad ones still loads.
+    KelvorAudioProcessor processor (Role::plugIn);
+    loadState (processor, xmlState ("sides=\"5\" scale=\"major\" inputChannel=\"0\""));
+    const auto settings = processor.getHostedInstrument()->getSettings();
+    EXPECT_EQ (settings.sides, 5);
+    EXPECT_EQ (settings.scale, NoteStrategy::Strategy::major);
+    EXPECT_EQ (settings.inputChannel, 1);
+}
+
+TEST (PlugInEditor, ShowsTheProcessorsInstrumentWhichLivesOnWhenTheWindowCloses)
+{
+    LoopbackMidi devices;
+    devices.addInput ("Keyboard", "keys-id");
+    devices.addOutput ("Synth", "synth-id");
+    KelvorAudioProcessor processor (Role::plugIn);
+    auto& hosted = *processor.getHostedInstrument();
+    hosted.setSettings (someSettings());
+
+    auto editor = std::make_unique<KelvorAudioProcessorEditor> (processor, devices);
+    EXPECT_EQ (&editor->getInstrument(), &hosted.getInstrument());
+
+    // The host routes the MIDI: the device boxes say so, list nothing and take no clicks.
+    const auto boxes = editor->getBoxes();
+
+    for (auto* box : { boxes[0], boxes[2] })
+    {
+        EXPECT_EQ (box->comboBox.getTextWhenNothingSelected(), KelvorAudioProcessorEditor::routedByHostText);
+        EXPECT_EQ (box->comboBox.getNumItems(), 0);
+        EXPECT_FALSE (box->comboBox.isEnabled());
+    }
+
+    // The other boxes show the instrument's settings, and change them.
+    EXPECT_EQ (boxes[1]->comboBox.getSelectedId(), 3);
+    EXPECT_EQ (boxes[3]->comboBox.getSelectedId(), 16);
+    EXPECT_EQ (boxes[4]->comboBox.getText(), "minor");
+    EXPECT_EQ (boxes[5]->comboBox.getText(), "F#");
+    boxes[1]->comboBox.setSelectedId (7, juce::sendNotificationSync);
+    boxes[3]->comboBox.setSelectedId (9, juce::sendNotificationSync);
+    boxes[4]->comboBox.setSelectedId (2, juce::sendNotificationSync);
+    boxes[5]->comboBox.setText ("A", juce::sendNotificationSync);
+    const auto changed = hosted.getSettings();
+    EXPECT_EQ (changed.inputChannel, 7);
+    EXPECT_EQ (changed.outputChannel, 9);
+    EXPECT_EQ (changed.scale, NoteStrategy::Strategy::major);
+    EXPECT_EQ (changed.key, "A");
+
+    clickAt (*editor, { 250.0f, 250.0f });
+    ASSERT_EQ (ballCount (hosted), 1u);
+    const auto ballHeight = [&hosted]
+    {
+        const juce::ScopedLock lock (hosted.getLock());
+        return hosted.getInstrument().getWorld().getBalls().front()->body->GetPosition().y;
+    };
+    const auto heightBefore = ballHeight();
+    editor.reset();
+
+    // With the window closed the world still ticks on the host's clock.
+    processor.setNonRealtime (true);
+    processor.prepareToPlay (48000.0, 480);
+    juce::AudioBuffer<float> audio (2, 480);
+    juce::MidiBuffer midi;
+
+    for (auto block = 0; block < 10; ++block)
+        processor.processBlock (audio, midi);
+
+    EXPECT_GT (ballHeight(), heightBefore);
+
+    // Opened again, the window shows the same ball and the settings chosen before.
+    editor = std::make_unique<KelvorAudioProcessorEditor> (processor, devices);
+    EXPECT_EQ (editor->getWorld().getBalls().size(), 1u);
+    EXPECT_EQ (editor->getBoxes()[3]->comboBox.getSelectedId(), 9);
+    editor.reset();
+    processor.releaseResources();
+}

@@ -1,0 +1,234 @@
+// The built LV2 and VST3 plug-ins loaded from their bundles through the framework's own hosting
+// classes, as a host loads them: what they declare, what comes out of their blocks, their state.
+#include <gtest/gtest.h>
+#include <helpers/BlockRun.h>
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <cstdlib>
+#include <set>
+
+namespace
+{
+const juce::String lv2Uri = KELVOR_LV2_URI;
+
+struct Format
+{
+    const char* name;
+    std::function<std::unique_ptr<juce::AudioPluginFormat>()> create;
+    juce::String identifier;
+    // LV2 has no way to change an instance's rate, so the framework's host, like some others,
+    // replaces the instance each time it prepares: the old one cannot send anything after its last
+    // block. Every other prepare reaches the same instance.
+    bool preparesTheSameInstance;
+};
+
+std::vector<Format> formats()
+{
+    return {
+        { "VST3", []
+          { return std::make_unique<juce::VST3PluginFormat>(); },
+          KELVOR_VST3_BUNDLE, true },
+        { "LV2", []
+          {
+              auto format = std::make_unique<juce::LV2PluginFormat>();
+              format->searchPathsForPlugins (juce::FileSearchPath (KELVOR_LV2_FOLDER), true, false);
+              return format;
+          },
+          lv2Uri, false },
+    };
+}
+
+/** One loaded plug-in; the format outlives the instance, as in a host. */
+struct Loaded
+{
+    std::unique_ptr<juce::AudioPluginFormat> format;
+    juce::PluginDescription description;
+    std::unique_ptr<juce::AudioPluginInstance> instance;
+};
+
+Loaded load (const Format& format, double rate, int maximumBlock)
+{
+    Loaded loaded { format.create(), {}, nullptr };
+    juce::OwnedArray<juce::PluginDescription> found;
+    loaded.format->findAllTypesForFile (found, format.identifier);
+
+    if (found.isEmpty())
+        return loaded;
+
+    loaded.description = *found[0];
+    juce::String error;
+    loaded.instance = loaded.format->createInstanceFromDescription (loaded.description, rate, maximumBlock, error);
+    EXPECT_TRUE (error.isEmpty()) << error;
+    return loaded;
+}
+
+std::vector<TimedEvent> play (juce::AudioPluginInstance& plugin, juce::int64 total, const std::vector<int>& blockSizes, const std::vector<ScheduledMessage>& messages)
+{
+    juce::AudioBuffer<float> audio (2, *std::max_element (blockSizes.begin(), blockSizes.end()));
+
+    return runBlocks ([&] (juce::MidiBuffer& midi, int numSamples)
+                      {
+                          juce::AudioBuffer<float> block (audio.getArrayOfWritePointers(), 2, numSamples);
+                          plugin.processBlock (block, midi);
+                          EXPECT_EQ (block.getMagnitude (0, numSamples), 0.0f); },
+                      total,
+                      blockSizes,
+                      messages);
+}
+
+juce::int64 samplesOf (double seconds, double rate)
+{
+    return (juce::int64) std::llround (seconds * rate);
+}
+
+/** Three balls, a ball on a channel nobody listens to, and a spin. */
+std::vector<ScheduledMessage> ballsAndASpin (double rate)
+{
+    return {
+        { samplesOf (0.0, rate), juce::MidiMessage::noteOn (1, 60, (juce::uint8) 100) },
+        { samplesOf (0.5, rate), juce::MidiMessage::noteOn (1, 67, (juce::uint8) 40) },
+        { samplesOf (0.5, rate), juce::MidiMessage::noteOn (4, 50, (juce::uint8) 90) },
+        { samplesOf (1.2, rate), juce::MidiMessage::noteOn (1, 72, (juce::uint8) 70) },
+        { samplesOf (2.0, rate), juce::MidiMessage::controllerEvent (1, 1, 30) },
+    };
+}
+
+struct Case
+{
+    double rate;
+    std::vector<int> blockSizes;
+    double seconds;
+};
+} // namespace
+
+TEST (PluginHost, BothFormatsLoadAsAMidiInstrumentNamedKelvorProject)
+{
+    for (const auto& format : formats())
+    {
+        SCOPED_TRACE (format.name);
+        const auto loaded = load (format, 48000.0, 512);
+        ASSERT_NE (loaded.instance, nullptr);
+        EXPECT_EQ (loaded.description.name, "Kelvor Project");
+        EXPECT_TRUE (loaded.description.isInstrument);
+        EXPECT_EQ (loaded.description.numInputChannels, 0);
+        EXPECT_EQ (loaded.description.numOutputChannels, 2);
+        EXPECT_TRUE (loaded.instance->acceptsMidi());
+        EXPECT_TRUE (loaded.instance->producesMidi());
+        EXPECT_TRUE (loaded.instance->hasEditor());
+    }
+}
+
+// Rendered offline, both formats give the same notes at every rate and whatever the blocks: each
+// Note On on a tick (every 60 ms of samples), its Note Off 100 ms of samples later, only the notes
+// of the balls dropped on the input channel, and nothing left sounding once processing stops.
+TEST (PluginHost, NotesComeOnTheTicksWithTheirNoteOffsInEveryFormatRateAndBlockSize)
+{
+    const std::vector<Case> cases {
+        { 44100.0, { 64 }, 30.0 },
+        { 48000.0, { 4096, 1, 333, 2048 }, 180.0 },
+        { 96000.0, { 1024, 4096 }, 30.0 },
+        { 192000.0, { 4096, 17 }, 30.0 },
+    };
+
+    for (const auto& testCase : cases)
+    {
+        std::vector<TimedEvent> firstFormatsEvents;
+
+        for (const auto& format : formats())
+        {
+            SCOPED_TRACE (testing::Message() << format.name << " at " << testCase.rate << " Hz, first block " << testCase.blockSizes.front());
+            auto loaded = load (format, testCase.rate, 4096);
+            ASSERT_NE (loaded.instance, nullptr);
+            auto& plugin = *loaded.instance;
+
+            // The spawn points come from the C library's generator, which the plug-in shares with
+            // this process: seeded alike, both formats drop their balls at the same points.
+            std::srand (11);
+            plugin.setNonRealtime (true);
+            plugin.prepareToPlay (testCase.rate, 4096);
+            const auto total = samplesOf (testCase.seconds, testCase.rate);
+            auto events = play (plugin, total, testCase.blockSizes, ballsAndASpin (testCase.rate));
+
+            const auto ons = noteOnsOf (events);
+            EXPECT_GT (ons.size(), 20u);
+            const auto tickLength = 0.06 * testCase.rate;
+
+            for (const auto& on : ons)
+            {
+                const auto tick = std::llround ((double) on.sample / tickLength);
+                EXPECT_EQ (on.sample, std::llround ((double) tick * tickLength)) << on;
+                EXPECT_EQ (on.status, 0x90) << on;
+                EXPECT_TRUE (on.note == 60 || on.note == 67 || on.note == 72) << on;
+            }
+
+            EXPECT_EQ (countNotesWithoutTheirNoteOff (events, samplesOf (0.1, testCase.rate), total), 0);
+
+            if (firstFormatsEvents.empty())
+                firstFormatsEvents = events;
+            else
+                EXPECT_EQ (events, firstFormatsEvents);
+
+            // Processing stops and starts again: what still sounded ends at the first sample.
+            plugin.releaseResources();
+            plugin.prepareToPlay (testCase.rate, 4096);
+            const auto ending = play (plugin, 64, { 64 }, {});
+
+            for (const auto& event : ending)
+                EXPECT_TRUE (event.isNoteOff() && event.sample == 0) << event;
+
+            if (format.preparesTheSameInstance)
+            {
+                events.insert (events.end(), ending.begin(), ending.end());
+                EXPECT_EQ (countSoundingNotes (events), 0);
+            }
+
+            plugin.releaseResources();
+        }
+    }
+}
+
+TEST (PluginHost, NothingComesOutWhileNoBallTouchesAnything)
+{
+    for (const auto& format : formats())
+    {
+        SCOPED_TRACE (format.name);
+        auto loaded = load (format, 48000.0, 512);
+        ASSERT_NE (loaded.instance, nullptr);
+        loaded.instance->setNonRealtime (true);
+        loaded.instance->prepareToPlay (48000.0, 512);
+        const std::vector<ScheduledMessage> otherChannel { { 100, juce::MidiMessage::noteOn (2, 60, (juce::uint8) 100) } };
+        EXPECT_TRUE (play (*loaded.instance, samplesOf (120.0, 48000.0), { 512 }, otherChannel).empty());
+        loaded.instance->releaseResources();
+    }
+}
+
+// A project saved by the host and loaded into a fresh instance brings the settings back.
+TEST (PluginHost, StateRoundTripsThroughTheHostsSaveAndLoad)
+{
+    for (const auto& format : formats())
+    {
+        SCOPED_TRACE (format.name);
+        auto fresh = load (format, 48000.0, 512);
+        auto played = load (format, 48000.0, 512);
+        auto restored = load (format, 48000.0, 512);
+        ASSERT_NE (restored.instance, nullptr);
+
+        juce::MemoryBlock freshState;
+        fresh.instance->getStateInformation (freshState);
+
+        // A controller on the input channel sets the spin, which the project keeps.
+        played.instance->setNonRealtime (true);
+        played.instance->prepareToPlay (48000.0, 512);
+        play (*played.instance, 48000, { 512 }, { { 0, juce::MidiMessage::controllerEvent (1, 7, 90) } });
+        played.instance->releaseResources();
+
+        juce::MemoryBlock savedState;
+        played.instance->getStateInformation (savedState);
+        EXPECT_NE (savedState, freshState);
+
+        restored.instance->setStateInformation (savedState.getData(), (int) savedState.getSize());
+        juce::MemoryBlock restoredState;
+        restored.instance->getStateInformation (restoredState);
+        EXPECT_EQ (restoredState, savedState);
+    }
+}
