@@ -28,3 +28,5 @@ for limit in 1000 1250 1500; do
 done
 echo
 ./KelvorBenchmark --ball-counts 2> >(quiet_alsa)
+# The plug-in's audio thread, in real time.
+./KelvorBenchmark --plugin-blocks 2> >(quiet_alsa)

@@ -11,6 +11,7 @@
 //   KelvorBenchmark --measure-peak-memory       (prints the peak resident memory at the ball limit)
 //   KelvorBenchmark --files-only                (only the recording's and the renderer's figures)
 //   KelvorBenchmark --feedback-loop [--limit N] (the feedback-loop measurement, at the ball limit or N)
+//   KelvorBenchmark --plugin-blocks             (the plug-in's processBlock in real time, 100 and 1,000 balls)
 // KelvorBenchmarkStock is the same program on the engine as the framework ships it.
 
 #include <app/NoteRecorder.h>
@@ -520,6 +521,80 @@ void measureFeedbackLoop (size_t limit)
 
     editor.reset();
 }
+/** The plug-in's audio thread: processBlock in real time, a 512-sample block every 10.7 ms at
+    48 kHz, with the world turning a quarter turn a second; beside it, in the same run, what one
+    tick of that world costs, which a block would cost at least if the tick ran inside it. */
+void measurePlugInBlocks()
+{
+    constexpr double rate = 48000.0;
+    constexpr int blockSize = 512;
+    constexpr double seconds = 20.0;
+    const auto blockMs = 1000.0 * blockSize / rate;
+
+    std::cout << "\n| Plug-in, 48 kHz, blocks of " << blockSize << " samples (" << fixed (blockMs, 1) << " ms), " << seconds
+              << " s in real time | processBlock median (ms) | p99 (ms) | worst block (ms) | Tick inside the block: median / worst (ms) | Worst: inside / off the audio thread | Notes | Late notes |\n"
+              << "|---|---:|---:|---:|---:|---:|---:|---:|\n";
+
+    for (const auto balls : { 100, 1000 })
+    {
+        KelvorAudioProcessor processor (KelvorAudioProcessor::Role::plugIn);
+        auto& hosted = *processor.getHostedInstrument();
+        auto& world = hosted.getInstrument().getWorld();
+
+        // Nothing ticks before the host prepares: the balls settle, then the polygon turns.
+        for (auto i = 0; i < balls; ++i)
+            world.spawnBall (36 + i % 48, (float) (i % 127));
+
+        for (auto i = 0; i < 150; ++i)
+            world.tick();
+
+        world.getPolygon().body->SetAngularVelocity (quarterTurnPerSecond);
+
+        for (auto i = 0; i < 50; ++i)
+            world.tick();
+
+        processor.prepareToPlay (rate, blockSize);
+        juce::AudioBuffer<float> audio (2, blockSize);
+        juce::MidiBuffer midi;
+        std::vector<double> costs;
+        auto notes = 0;
+        const auto period = std::chrono::duration_cast<Clock::duration> (std::chrono::duration<double, std::milli> (blockMs));
+        auto due = Clock::now();
+
+        for (auto block = 0; block < (int) (seconds * rate / blockSize); ++block)
+        {
+            midi.clear();
+            const auto start = Clock::now();
+            processor.processBlock (audio, midi);
+            costs.push_back (millisecondsSince (start));
+
+            for (const auto metadata : midi)
+                notes += metadata.getMessage().isNoteOn() ? 1 : 0;
+
+            due += period;
+            std::this_thread::sleep_until (due);
+        }
+
+        processor.releaseResources();
+
+        // The world's thread has stopped: the same world's tick, timed on this thread.
+        std::vector<double> ticks;
+
+        for (auto i = 0; i < 200; ++i)
+        {
+            const auto start = Clock::now();
+            world.tick();
+            ticks.push_back (millisecondsSince (start));
+        }
+
+        const auto block = summarise (costs);
+        const auto tick = summarise (ticks);
+        const auto worstBlock = *std::max_element (costs.begin(), costs.end());
+        const auto worstTick = *std::max_element (ticks.begin(), ticks.end());
+        std::cout << "| " << balls << " balls | " << fixed (block.median, 4) << " | " << fixed (block.p99, 4) << " | " << fixed (worstBlock, 3) << " | " << fixed (tick.median, 2)
+                  << " / " << fixed (worstTick, 2) << " | " << fixed (worstTick / worstBlock, 0) << " x | " << notes << " | " << hosted.getLateNotes() << " |" << std::endl;
+    }
+}
 } // namespace
 
 int main (int argc, char** argv)
@@ -557,6 +632,12 @@ int main (int argc, char** argv)
     if (arguments.contains ("--ball-counts"))
     {
         sweepBallCounts();
+        return 0;
+    }
+
+    if (arguments.contains ("--plugin-blocks"))
+    {
+        measurePlugInBlocks();
         return 0;
     }
 
