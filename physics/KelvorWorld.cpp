@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <iostream>
+#include <mutex>
 
 namespace Physics
 {
@@ -98,7 +99,14 @@ void KelvorWorld::timerCallback()
 void KelvorWorld::tick()
 {
     removeDepartedBalls();
-    physicsWorld.Step (timeStep, velocityIterations, positionIterations);
+
+    {
+        // The engine counts its collision queries in global variables that every step updates, so
+        // worlds ticking on different threads (plug-in instances in one host) step in turn.
+        static std::mutex stepping;
+        const std::scoped_lock lock (stepping);
+        physicsWorld.Step (timeStep, velocityIterations, positionIterations);
+    }
 
     if (editor != nullptr)
         editor->repaint();

@@ -87,7 +87,8 @@ TEST (PlugIn, TakesAndGivesMidiWithOneSilentStereoOutput)
     juce::AudioBuffer<float> audio (2, 512);
     juce::MidiBuffer midi;
 
-    for (auto block = 0; block < 210; ++block)
+    // The last messages act 200 ms after they arrive: blocks enough to pass that.
+    for (auto block = 0; block < 250; ++block)
     {
         audio.clear();
         audio.setSample (1, 100, 0.5f);
