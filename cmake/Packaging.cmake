@@ -43,6 +43,20 @@ install(CODE "
                 COMMAND_ERROR_IS_FATAL ANY)
         endforeach()
     endif()")
+# The plug-ins are copied as bundles, which CPack never strips; a plug-in keeps the symbols it
+# exports to its host, as Debian strips shared libraries.
+set(KELVOR_PACKAGED_PLUGINS
+    "${KELVOR_LV2_INSTALL_DIR}/Kelvor Project.lv2/libKelvor Project.so"
+    "${KELVOR_VST3_INSTALL_DIR}/Kelvor Project.vst3/Contents/x86_64-linux/Kelvor Project.so")
+install(CODE "
+    if(CMAKE_INSTALL_DO_STRIP)
+        set(plugins \"${KELVOR_PACKAGED_PLUGINS}\")
+        foreach(plugin IN LISTS plugins)
+            execute_process(COMMAND \"${CMAKE_STRIP}\" --strip-unneeded --remove-section=.comment --remove-section=.note
+                \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/\${plugin}\"
+                COMMAND_ERROR_IS_FATAL ANY)
+        endforeach()
+    endif()")
 
 # The metainfo names every command the package holds.
 set(KELVOR_PROVIDED_BINARIES "")
@@ -50,9 +64,9 @@ foreach(program IN LISTS KELVOR_PACKAGED_PROGRAMS)
     string(APPEND KELVOR_PROVIDED_BINARIES "    <binary>${program}</binary>\n")
 endforeach()
 
-# The packaged programs' global offset table is read-only once loaded (Debian's "bindnow");
+# The packaged programs' and plug-ins' global offset table is read-only once loaded (Debian's "bindnow");
 # a link option only, so that the objects stay the same as in the other builds and ccache's.
-foreach(program Kelvor_Standalone kelvor-render)
+foreach(program Kelvor_Standalone kelvor-render Kelvor_LV2 Kelvor_VST3)
     target_link_options(${program} PRIVATE "LINKER:-z,relro,-z,now")
 endforeach()
 

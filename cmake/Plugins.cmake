@@ -11,6 +11,13 @@ if(TARGET Kelvor_LV2)
     # Debian's JUCE names the plug-in by its bare name, which is not a valid IRI, before the
     # configured identifier is seen; defined here, the configured one wins.
     target_compile_definitions(Kelvor_LV2 PRIVATE "JucePlugin_LV2URI=\"${KELVOR_LV2_URI}\"")
+    # A host gives an atom port the buffer its description asks for, and the framework asks for
+    # 8 KiB, about 340 MIDI events; a block can hold a whole tick's Note Ons and the Note Offs of
+    # an earlier one, over a thousand at the ball limit, and an event that does not fit is lost.
+    # So the description, written after linking by the framework's helper, asks for 64 KiB.
+    add_custom_command(TARGET Kelvor_LV2 POST_BUILD
+        COMMAND sed -i "s/rsz:minimumSize [0-9]*/rsz:minimumSize 65536/" "$<TARGET_FILE_DIR:Kelvor_LV2>/dsp.ttl"
+        VERBATIM)
     install(DIRECTORY "$<TARGET_FILE_DIR:Kelvor_LV2>" DESTINATION "${KELVOR_LV2_INSTALL_DIR}" COMPONENT plugins)
 endif()
 

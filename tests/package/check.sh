@@ -51,6 +51,9 @@ echo "Depends: $depends"
 
 # The files every installation must have.
 dpkg-deb -c "$deb" >"$artifacts/contents.txt"
+# The paths in dpkg-deb's listing, which may hold spaces (the plug-ins' bundles are named as the
+# hosts show them).
+packaged_paths() { sed -E 's/^([^ ]+ +){5}//' "$artifacts/contents.txt"; }
 expected=(
     ./usr/bin/kelvor-project
     ./usr/bin/kelvor-render
@@ -62,11 +65,16 @@ expected=(
     ./usr/share/doc/kelvor-project/copyright
     ./usr/share/doc/kelvor-project/changelog.gz
     ./usr/share/doc/kelvor-project/examples/first-piece.txt
+    "./usr/lib/lv2/Kelvor Project.lv2/manifest.ttl"
+    "./usr/lib/lv2/Kelvor Project.lv2/dsp.ttl"
+    "./usr/lib/lv2/Kelvor Project.lv2/ui.ttl"
+    "./usr/lib/lv2/Kelvor Project.lv2/libKelvor Project.so"
+    "./usr/lib/vst3/Kelvor Project.vst3/Contents/x86_64-linux/Kelvor Project.so"
 )
 for path in "${expected[@]}"; do
-    awk '{ print $6 }' "$artifacts/contents.txt" | grep -qxF "$path" || fail "the package has no $path"
+    packaged_paths | grep -qxF "$path" || fail "the package has no $path"
 done
-metainfo="$(awk '{ print $6 }' "$artifacts/contents.txt" | grep '^\./usr/share/metainfo/.*\.metainfo\.xml$')" \
+metainfo="$(packaged_paths | grep '^\./usr/share/metainfo/.*\.metainfo\.xml$')" \
     || fail "the package has no AppStream metainfo"
 metainfo="${metainfo#.}"
 
@@ -79,12 +87,12 @@ changelog_version="$(zcat "$extracted/usr/share/doc/kelvor-project/changelog.gz"
 grep -q "<release version=\"$version\"" "$extracted$metainfo" || fail "the metainfo has no release $version"
 # The metainfo names every command the package holds, and no other.
 metainfo_binaries="$(sed -n 's|.*<binary>\(.*\)</binary>.*|\1|p' "$extracted$metainfo" | sort)"
-packaged_binaries="$(awk '{ print $6 }' "$artifacts/contents.txt" | sed -n 's|^\./usr/bin/\(..*\)$|\1|p' | sort)"
+packaged_binaries="$(packaged_paths | sed -n 's|^\./usr/bin/\(..*\)$|\1|p' | sort)"
 [ "$metainfo_binaries" = "$packaged_binaries" ] \
     || fail "the metainfo names the commands $(echo $metainfo_binaries), the package holds $(echo $packaged_binaries)"
 file -b "$extracted/usr/share/icons/hicolor/256x256/apps/kelvor-project.png" | grep -q '^PNG image data, 256 x 256' \
     || fail "the icon's bitmap is not a 256-pixel PNG"
-for program in "$extracted"/usr/bin/*; do
+for program in "$extracted"/usr/bin/* "$extracted"/usr/lib/lv2/*/*.so "$extracted"/usr/lib/vst3/*/Contents/*/*.so; do
     file -b "$program" | grep -q ', stripped$' || fail "$(basename "$program") is not stripped"
 done
 cmp -s "$extracted/usr/share/doc/kelvor-project/examples/first-piece.txt" "$repo/examples/first-piece.txt" \
@@ -194,6 +202,14 @@ for page in kelvor-project kelvor-render; do
 done
 grep -q 'Kelvor Project.settings' "$artifacts/kelvor-project.man.txt" || fail "the kelvor-project page does not name the settings file"
 
+# The plug-ins where hosts look for them: lilv (the library of the LV2 hosts) finds the LV2 one in
+# its default folders, with its name, and the VST3 bundle is in the VST3 folder of the system.
+lv2_uri="$(sed -n 's/^set(KELVOR_LV2_URI "\(.*\)")$/\1/p' "$repo/cmake/Plugins.cmake")"
+[ "$(env -u LV2_PATH lv2ls)" = "$lv2_uri" ] || fail "lv2ls lists '$(env -u LV2_PATH lv2ls)', not $lv2_uri"
+env -u LV2_PATH lv2info "$lv2_uri" | grep -q "Name: *Kelvor Project$" || fail "lv2info does not name the installed plug-in"
+[ -f "/usr/lib/vst3/Kelvor Project.vst3/Contents/x86_64-linux/Kelvor Project.so" ] || fail "no VST3 bundle in /usr/lib/vst3"
+echo "plug-ins: $lv2_uri listed by lv2ls; the VST3 bundle in /usr/lib/vst3"
+
 # Purge, then nothing the package installed is left: no file, and no folder that no other
 # package holds.
 $sudo apt-get purge -y -q kelvor-project >"$artifacts/apt-purge.log" 2>&1 || fail "apt-get purge failed"
@@ -208,4 +224,4 @@ while read -r path; do
 done <"$artifacts/installed-files.txt"
 [ "${#left[@]}" -eq 0 ] || fail "left behind after the purge: ${left[*]}"
 
-echo "PASS: $(basename "$deb"): lintian without errors, desktop entry and metainfo valid, installed, window opened, command lines answered without a display, example rendered, manual pages rendered, purged without a trace"
+echo "PASS: $(basename "$deb"): lintian without errors, desktop entry and metainfo valid, installed, window opened, command lines answered without a display, example rendered, manual pages rendered, plug-ins found by the LV2 host library, purged without a trace"

@@ -65,6 +65,10 @@ if audio_in:
     problems.append("audio inputs: %s" % [symbol(p) for p in audio_in])
 if len(audio_out) != 2:
     problems.append("audio outputs: %s" % [symbol(p) for p in audio_out])
+for port in midi_in + midi_out:
+    size = re.search(r"resize-port#minimumSize> (\d+)", port)
+    if not size or int(size.group(1)) < 65536:
+        problems.append("port %s asks for a buffer of %s bytes" % (symbol(port), size.group(1) if size else "no"))
 if problems:
     sys.exit("FAIL: " + "; ".join(problems))
 PYTHON
