@@ -19,6 +19,8 @@ constexpr int stopTimeoutMs = 10000;
 HostedInstrument::HostedInstrument()
     : juce::Thread ("Kelvor world")
 {
+    // As the standalone's window does as soon as it runs: the scale starts as "random".
+    instrument.getNoteStrategy().setStrategy (NoteStrategy::Strategy::random);
 }
 
 HostedInstrument::~HostedInstrument()

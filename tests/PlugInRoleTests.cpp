@@ -53,6 +53,7 @@ size_t ballCount (HostedInstrument& hosted)
 TEST (PlugIn, TakesAndGivesMidiWithOneSilentStereoOutput)
 {
     KelvorAudioProcessor processor (Role::plugIn);
+    EXPECT_EQ (processor.getHostedInstrument()->getSettings().scale, NoteStrategy::Strategy::random);
     EXPECT_TRUE (processor.acceptsMidi());
     EXPECT_TRUE (processor.producesMidi());
     EXPECT_FALSE (processor.isMidiEffect());
