@@ -1,12 +1,13 @@
 #!/usr/bin/env bash
-# Builds the instrument (and kelvor-render beside it) and starts it; arguments go to the instrument,
-# as in scripts/run.sh --record take.mid.
+# Builds the instrument (kelvor-render and the LV2 and VST3 plug-ins beside it) and starts it;
+# arguments go to the instrument, as in scripts/run.sh --record take.mid.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 scripts/install-deps.sh
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release -DKELVOR_BUILD_TESTS=OFF
-cmake --build build --target Kelvor_Standalone kelvor-render
+# The plug-ins too, so that `cmake --install build` finds them built.
+cmake --build build --target Kelvor_Standalone kelvor-render Kelvor_LV2 Kelvor_VST3
 
 # The framework's window needs an X display (XWayland counts); without one it cannot start.
 # (--help and --version answer without a window.)
