@@ -60,7 +60,7 @@ KelvorAudioProcessorEditor::KelvorAudioProcessorEditor (KelvorAudioProcessor& ow
 
     if (hostedInstrument != nullptr)
     {
-        showHostedSettings();
+        showHostRouting();
         startTimer (Physics::KelvorWorld::tickIntervalMs);
     }
 }
@@ -75,7 +75,7 @@ KelvorAudioProcessorEditor::~KelvorAudioProcessorEditor()
 }
 
 //==============================================================================
-void KelvorAudioProcessorEditor::showHostedSettings()
+void KelvorAudioProcessorEditor::showHostRouting()
 {
     // The host connects the plug-in's MIDI: there is no device to choose.
     for (auto* box : { &midiInputBox, &midiOutputBox })
@@ -84,7 +84,13 @@ void KelvorAudioProcessorEditor::showHostedSettings()
         box->comboBox.setEnabled (false);
     }
 
-    // The boxes show what the instrument plays with, which outlives this window.
+    showHostedSettings();
+}
+
+void KelvorAudioProcessorEditor::showHostedSettings()
+{
+    // The boxes show what the instrument plays with, which outlives this window and which the
+    // host may change by loading a project while it is open.
     const auto settings = hostedInstrument->getSettings();
     midiInputChannelBox.comboBox.setSelectedId (settings.inputChannel, juce::dontSendNotification);
     midiOutputChannelBox.comboBox.setSelectedId (settings.outputChannel, juce::dontSendNotification);
@@ -94,6 +100,7 @@ void KelvorAudioProcessorEditor::showHostedSettings()
 
 void KelvorAudioProcessorEditor::timerCallback()
 {
+    showHostedSettings();
     repaint();
 }
 

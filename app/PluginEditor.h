@@ -111,8 +111,10 @@ private:
     void keyChosen();
 
     void showInformation();
+    void showHostRouting();
     void showHostedSettings();
-    /** In a host: the world ticks elsewhere, so the window repaints on a clock of its own. */
+    /** In a host: the world ticks elsewhere, so the window repaints on a clock of its own, and
+        shows settings that a project loaded meanwhile has changed. */
     void timerCallback() override;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (KelvorAudioProcessorEditor)

@@ -250,6 +250,21 @@ TEST (PlugInEditor, ShowsTheProcessorsInstrumentWhichLivesOnWhenTheWindowCloses)
     editor = std::make_unique<KelvorAudioProcessorEditor> (processor, devices);
     EXPECT_EQ (editor->getWorld().getBalls().size(), 1u);
     EXPECT_EQ (editor->getBoxes()[3]->comboBox.getSelectedId(), 9);
+
+    // A project loaded while the window is open shows in its boxes at the next repaint.
+    auto loaded = someSettings();
+    loaded.scale = NoteStrategy::Strategy::random;
+    loaded.outputChannel = 2;
+    loadState (processor, [&loaded]
+               {
+                   juce::MemoryBlock state;
+                   juce::AudioProcessor::copyXmlToBinary (*loaded.toXml(), state);
+                   return state; }());
+    for (auto waited = 0; waited < 5000 && editor->getBoxes()[3]->comboBox.getSelectedId() != 2; waited += 10)
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (10);
+
+    EXPECT_EQ (editor->getBoxes()[3]->comboBox.getSelectedId(), 2);
+    EXPECT_EQ (editor->getBoxes()[4]->comboBox.getText(), "random");
     editor.reset();
     processor.releaseResources();
 }
