@@ -178,9 +178,10 @@ void HostedInstrument::sendNoteOnMessage (int noteNumber, float velocity)
 //==============================================================================
 void HostedInstrument::process (juce::MidiBuffer& midi, int numSamples, bool offline)
 {
+    // Not prepared at a usable rate: no clock and no ticks, but notes still sounding end.
     if (sampleRate <= 0.0)
     {
-        midi.clear();
+        processBypassed (midi);
         return;
     }
 

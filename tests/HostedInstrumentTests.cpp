@@ -279,6 +279,33 @@ TEST (HostedInstrument, UnusableRatesAndBlocksAreSurvivedInSilence)
         }
     }
 
+    // Notes sounding when a host prepares at an unusable rate still end.
+    {
+        HostedInstrument hosted;
+        hosted.prepare (48000.0, 512);
+        std::vector<TimedEvent> events;
+
+        for (auto block = 0; block < 1000 && countSoundingNotes (events) == 0; ++block)
+        {
+            juce::MidiBuffer midi;
+            midi.addEvent (juce::MidiMessage::noteOn (1, 60, (juce::uint8) 100), 0);
+            hosted.process (midi, 512, true);
+
+            for (const auto metadata : midi)
+                events.push_back ({ 0, metadata.data[0], metadata.data[1], metadata.data[2] });
+        }
+
+        ASSERT_GT (countSoundingNotes (events), 0);
+        hosted.prepare (0.0, 512);
+        juce::MidiBuffer midi;
+        hosted.process (midi, 512, true);
+
+        for (const auto metadata : midi)
+            events.push_back ({ 0, metadata.data[0], metadata.data[1], metadata.data[2] });
+
+        EXPECT_EQ (countSoundingNotes (events), 0);
+    }
+
     // A usable rate with announced block sizes of nothing or everything, and blocks of no samples,
     // of a negative count, or of a minute, with messages anywhere in them.
     for (const auto maximumBlock : { 0, -1, 1, std::numeric_limits<int>::max() })
