@@ -40,6 +40,22 @@ double millisecondsSince (Clock::time_point start)
     return std::chrono::duration<double, std::milli> (Clock::now() - start).count();
 }
 
+/** How long each of count calls of step takes, in milliseconds. */
+template <typename Step>
+std::vector<double> timeEach (int count, Step&& step)
+{
+    std::vector<double> durations;
+
+    for (auto i = 0; i < count; ++i)
+    {
+        const auto start = Clock::now();
+        step();
+        durations.push_back (millisecondsSince (start));
+    }
+
+    return durations;
+}
+
 struct Summary
 {
     double median, p99;
@@ -252,14 +268,8 @@ void sweepBallCounts()
     {
         Scene scene (balls, quarterTurnPerSecond, 150, 50);
         auto& world = scene.editor->getWorld();
-        std::vector<double> total;
-
-        for (auto i = 0; i < 300; ++i)
-        {
-            const auto start = Clock::now();
-            world.timerCallback();
-            total.push_back (millisecondsSince (start));
-        }
+        const auto total = timeEach (300, [&world]
+                                     { world.timerCallback(); });
 
         const auto summary = summarise (total);
         std::cout << "| " << balls << " | " << fixed (summary.median, 2) << " | " << fixed (summary.p99, 2) << " | "
@@ -578,14 +588,8 @@ void measurePlugInBlocks()
         processor.releaseResources();
 
         // The world's thread has stopped: the same world's tick, timed on this thread.
-        std::vector<double> ticks;
-
-        for (auto i = 0; i < 200; ++i)
-        {
-            const auto start = Clock::now();
-            world.tick();
-            ticks.push_back (millisecondsSince (start));
-        }
+        const auto ticks = timeEach (200, [&world]
+                                     { world.tick(); });
 
         const auto block = summarise (costs);
         const auto tick = summarise (ticks);
