@@ -155,14 +155,15 @@ TEST (HostedInstrument, IsSilentWhenNoBallTouchesAnything)
     }
 }
 
-// Whenever processing stops, restarts, changes rate or is reset, each note still sounding gets its
-// Note Off at the first sample the host processes next.
+// Whenever processing stops, restarts, changes rate, is reset or bypassed, each note still sounding
+// gets its Note Off at the first sample the host processes next.
 TEST (HostedInstrument, EverySoundingNoteEndsWhenProcessingStopsOrChanges)
 {
     struct Interruption
     {
         const char* name;
         std::function<void (HostedInstrument&)> interrupt;
+        bool bypassed = false;
     };
 
     const std::vector<Interruption> interruptions {
@@ -172,6 +173,7 @@ TEST (HostedInstrument, EverySoundingNoteEndsWhenProcessingStopsOrChanges)
           { hosted.prepare (96000.0, 512); } },
         { "reset", [] (HostedInstrument& hosted)
           { hosted.endSoundingNotes(); } },
+        { "bypassed", [] (HostedInstrument&) {}, true },
     };
 
     for (const auto& interruption : interruptions)
@@ -204,7 +206,11 @@ TEST (HostedInstrument, EverySoundingNoteEndsWhenProcessingStopsOrChanges)
         interruption.interrupt (hosted);
 
         juce::MidiBuffer next;
-        hosted.process (next, 64, true);
+
+        if (interruption.bypassed)
+            hosted.processBypassed (next);
+        else
+            hosted.process (next, 64, true);
 
         std::vector<TimedEvent> ending;
 
