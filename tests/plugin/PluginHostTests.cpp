@@ -5,7 +5,7 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <cstdlib>
-#include <set>
+#include <iostream>
 
 namespace
 {
@@ -151,6 +151,7 @@ TEST (PluginHost, NotesComeOnTheTicksWithTheirNoteOffsInEveryFormatRateAndBlockS
 
             const auto ons = noteOnsOf (events);
             EXPECT_GT (ons.size(), 20u);
+            std::cout << format.name << " at " << testCase.rate << " Hz: " << ons.size() << " Note Ons in " << testCase.seconds << " s" << std::endl;
             const auto tickLength = 0.06 * testCase.rate;
 
             for (const auto& on : ons)
