@@ -71,8 +71,16 @@ wait_for_exit 15
 cp "$take" "$ARTIFACTS/terminated.mid"
 check_recording "$take" --notes "$(printed_notes)" --reaches 5.5 || fail "the recording after SIGTERM"
 
-# 3. SIGKILL at 12 s: the file is whole and holds the first 7 s (the update at 8 s, at least).
-play_spinning_for 12
+# 3. SIGKILL just after the update due at 8 s: the file is whole and holds the first 7 s. Killed
+# while an update is being written, the recording would be whole too, with that update's unfinished
+# file left beside it; the kill comes between two updates, so none may be there.
+play_spinning_for 8
+written_after_launch_ms() { echo $((($(stat -c %.9Y "$take" | tr -d .) - APP_LAUNCHED_NS) / 1000000)); }
+for _ in $(seq 200); do
+    [ -f "$take" ] && [ "$(written_after_launch_ms)" -gt 7500 ] && break
+    sleep 0.05
+done
+[ -f "$take" ] && [ "$(written_after_launch_ms)" -gt 7500 ] || fail "SIGKILL: no update of the recording came after 8 s"
 kill -KILL "$APP_PID"
 wait "$APP_PID" 2>/dev/null || true
 APP_PID=""
