@@ -6,8 +6,6 @@
 
 namespace
 {
-constexpr auto scaleNames = { "random", "major", "minor" };
-
 bool isChannel (int value)
 {
     return value >= 1 && value <= 16;
@@ -64,7 +62,7 @@ std::unique_ptr<juce::XmlElement> InstrumentSettings::toXml() const
     auto element = std::make_unique<juce::XmlElement> (tagName);
     element->setAttribute ("application", JucePlugin_Name);
     element->setAttribute ("version", JucePlugin_VersionString);
-    element->setAttribute ("scale", *(scaleNames.begin() + (int) scale));
+    element->setAttribute ("scale", NoteStrategy::scaleNames[(size_t) scale]);
     element->setAttribute ("key", juce::String (key));
     element->setAttribute ("inputChannel", inputChannel);
     element->setAttribute ("outputChannel", outputChannel);
@@ -80,15 +78,14 @@ void InstrumentSettings::readFrom (const juce::XmlElement& element)
         return;
 
     const auto scaleName = element.getStringAttribute ("scale");
-    const auto scaleFound = std::find_if (scaleNames.begin(), scaleNames.end(), [&] (const char* name)
+    const auto scaleFound = std::find_if (NoteStrategy::scaleNames.begin(), NoteStrategy::scaleNames.end(), [&] (const char* name)
                                           { return scaleName == name; });
 
-    if (scaleFound != scaleNames.end())
-        scale = (NoteStrategy::Strategy) std::distance (scaleNames.begin(), scaleFound);
+    if (scaleFound != NoteStrategy::scaleNames.end())
+        scale = (NoteStrategy::Strategy) std::distance (NoteStrategy::scaleNames.begin(), scaleFound);
 
     const auto keyName = element.getStringAttribute ("key").toStdString();
-    const NoteStrategy names;
-    const auto& noteNames = names.getNoteNames();
+    const auto& noteNames = NoteStrategy::getNoteNames();
 
     if (std::find (noteNames.begin(), noteNames.end(), keyName) != noteNames.end())
         key = keyName;

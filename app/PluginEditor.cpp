@@ -150,9 +150,7 @@ void KelvorAudioProcessorEditor::fillChannelBoxes()
 
 void KelvorAudioProcessorEditor::fillScaleBox()
 {
-    scaleBox.comboBox.addItem ("random", 1);
-    scaleBox.comboBox.addItem ("major", 2);
-    scaleBox.comboBox.addItem ("minor", 3);
+    scaleBox.comboBox.addItemList (juce::StringArray (NoteStrategy::scaleNames.data(), (int) NoteStrategy::scaleNames.size()), 1);
 
     // Announced once the message loop runs, when the callback below is in place. In a host the
     // box shows the instrument's scale instead.

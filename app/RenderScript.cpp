@@ -1,11 +1,12 @@
 #include "RenderScript.h"
 
 #include <cmath>
+#include <music/NoteStrategy.h>
 
 namespace
 {
 // In the order of NoteStrategy::Strategy.
-const juce::StringArray scales { "random", "major", "minor" };
+const juce::StringArray scales (NoteStrategy::scaleNames.data(), (int) NoteStrategy::scaleNames.size());
 const juce::StringArray roots { "C", "C#", "D", "D#", "E", "F", "F#", "G", "G#", "A", "A#", "B" };
 const juce::StringArray keys { "3", "4", "5", "6", "7", "8", "9", "R", "I", "D" };
 

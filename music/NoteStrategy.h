@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <juce_core/juce_core.h>
 #include <map>
 #include <string>
@@ -17,6 +18,9 @@ public:
         minor = 2
     };
 
+    /** The scales' names, in the order of Strategy: how the scale box, a script and a project name them. */
+    static constexpr std::array<const char*, 3> scaleNames { "random", "major", "minor" };
+
     NoteStrategy();
 
     /** A random MIDI note (24 to 83) of the key and scale; prints it as a "Note: " line. */
@@ -33,10 +37,11 @@ public:
 
     Strategy getStrategy() const noexcept { return strategy; }
     const std::string& getKey() const noexcept { return key; }
-    const std::vector<std::string>& getNoteNames() const noexcept { return noteNames; }
+    /** The twelve sharp note names: the keys there are. */
+    static const std::vector<std::string>& getNoteNames() noexcept { return noteNames; }
 
 private:
-    std::vector<std::string> noteNames { "C", "C#", "D", "D#", "E", "F", "F#", "G", "G#", "A", "A#", "B" };
+    static inline const std::vector<std::string> noteNames { "C", "C#", "D", "D#", "E", "F", "F#", "G", "G#", "A", "A#", "B" };
     std::map<Strategy, const std::vector<int>> intervals {
         { Strategy::random, { 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11 } },
         { Strategy::major, { 0, 2, 4, 5, 7, 9, 11 } },
