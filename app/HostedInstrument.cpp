@@ -8,7 +8,6 @@ namespace
 {
 constexpr double lowestSampleRate = 1000.0;
 constexpr double highestSampleRate = 10000000.0;
-constexpr double noteOffDelayMs = 100.0;
 // Long enough for a tick and the longest usual block (4,096 samples at 44.1 kHz) before it.
 constexpr double inputDelayMs = 200.0;
 // The ticking thread looks this often whether a tick is due; it has a whole tick to run it.
@@ -35,7 +34,8 @@ juce::int64 HostedInstrument::tickSample (juce::int64 tick, double rate) noexcep
 
 juce::int64 HostedInstrument::noteOffDelay (double rate) noexcept
 {
-    return std::llround (noteOffDelayMs * rate / 1000.0);
+    // The same 100 ms as every other destination of the notes.
+    return std::llround (NoteMessages::noteOffSample * rate / NoteMessages::sampleRate);
 }
 
 //==============================================================================
