@@ -116,9 +116,7 @@ if(KELVOR_BUILD_TESTS AND TARGET Kelvor_LV2 AND TARGET Kelvor_VST3)
     target_compile_definitions(KelvorPluginHostTests PRIVATE
         JUCE_PLUGINHOST_VST3=1
         JUCE_PLUGINHOST_LV2=1
-        JUCE_WEB_BROWSER=0
-        JUCE_USE_CURL=0
-        JUCE_MODAL_LOOPS_PERMITTED=1
+        ${KELVOR_JUCE_CONFIGURATION}
         "KELVOR_LV2_URI=\"${KELVOR_LV2_URI}\""
         "KELVOR_LV2_FOLDER=\"$<TARGET_FILE_DIR:Kelvor_LV2>/..\""
         "KELVOR_VST3_BUNDLE=\"${CMAKE_CURRENT_BINARY_DIR}/Kelvor_artefacts/$<CONFIG>/VST3/Kelvor Project.vst3\"")
