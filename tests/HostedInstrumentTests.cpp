@@ -92,6 +92,26 @@ void seedHosted (HostedInstrument& hosted)
     const juce::ScopedLock lock (hosted.getLock());
     hosted.getInstrument().seed (seed);
 }
+
+/** Drops a ball and renders blocks of 512 samples until one ends with notes still sounding;
+    returns the events so far. */
+std::vector<TimedEvent> playUntilNotesSound (HostedInstrument& hosted)
+{
+    std::vector<TimedEvent> events;
+
+    for (auto block = 0; block < 10000 && countSoundingNotes (events) == 0; ++block)
+    {
+        juce::MidiBuffer midi;
+
+        if (block == 0)
+            midi.addEvent (juce::MidiMessage::noteOn (1, 64, (juce::uint8) 80), 0);
+
+        hosted.process (midi, 512, true);
+        appendEvents (events, midi, block * 512);
+    }
+
+    return events;
+}
 } // namespace
 
 // Rendered offline, the notes are exactly those of the same instrument ticked by hand, whatever the
@@ -183,25 +203,8 @@ TEST (HostedInstrument, EverySoundingNoteEndsWhenProcessingStopsOrChanges)
         seedHosted (hosted);
         hosted.prepare (48000.0, 512);
 
-        std::vector<TimedEvent> before;
-        auto sounding = 0;
-
-        // Blocks until one ends with notes still sounding.
-        for (auto block = 0; block < 10000 && sounding == 0; ++block)
-        {
-            juce::MidiBuffer midi;
-
-            if (block == 0)
-                midi.addEvent (juce::MidiMessage::noteOn (1, 64, (juce::uint8) 80), 0);
-
-            hosted.process (midi, 512, true);
-
-            for (const auto metadata : midi)
-                before.push_back ({ 0, metadata.data[0], metadata.data[1], metadata.data[2] });
-
-            sounding = countSoundingNotes (before);
-        }
-
+        auto before = playUntilNotesSound (hosted);
+        const auto sounding = countSoundingNotes (before);
         ASSERT_GT (sounding, 0);
         interruption.interrupt (hosted);
 
@@ -213,12 +216,10 @@ TEST (HostedInstrument, EverySoundingNoteEndsWhenProcessingStopsOrChanges)
             hosted.process (next, 64, true);
 
         std::vector<TimedEvent> ending;
+        appendEvents (ending, next);
 
-        for (const auto metadata : next)
-        {
-            EXPECT_EQ (metadata.samplePosition, 0);
-            ending.push_back ({ 0, metadata.data[0], metadata.data[1], metadata.data[2] });
-        }
+        for (const auto& event : ending)
+            EXPECT_EQ (event.sample, 0);
 
         before.insert (before.end(), ending.begin(), ending.end());
         EXPECT_EQ ((int) ending.size(), sounding);
@@ -243,9 +244,7 @@ TEST (HostedInstrument, InRealTimeEveryNoteEndsEvenWhenTheWorldFallsBehind)
             midi.addEvent (juce::MidiMessage::noteOn (1, 40 + block, (juce::uint8) 100), 0);
 
         hosted.process (midi, 256, false);
-
-        for (const auto metadata : midi)
-            events.push_back ({ start + metadata.samplePosition, metadata.data[0], metadata.data[1], metadata.data[2] });
+        appendEvents (events, midi, start);
     }
 
     ASSERT_GE (noteOnsOf (events).size(), 50u);
@@ -289,25 +288,12 @@ TEST (HostedInstrument, UnusableRatesAndBlocksAreSurvivedInSilence)
     {
         HostedInstrument hosted;
         hosted.prepare (48000.0, 512);
-        std::vector<TimedEvent> events;
-
-        for (auto block = 0; block < 1000 && countSoundingNotes (events) == 0; ++block)
-        {
-            juce::MidiBuffer midi;
-            midi.addEvent (juce::MidiMessage::noteOn (1, 60, (juce::uint8) 100), 0);
-            hosted.process (midi, 512, true);
-
-            for (const auto metadata : midi)
-                events.push_back ({ 0, metadata.data[0], metadata.data[1], metadata.data[2] });
-        }
-
+        auto events = playUntilNotesSound (hosted);
         ASSERT_GT (countSoundingNotes (events), 0);
         hosted.prepare (0.0, 512);
         juce::MidiBuffer midi;
         hosted.process (midi, 512, true);
-
-        for (const auto metadata : midi)
-            events.push_back ({ 0, metadata.data[0], metadata.data[1], metadata.data[2] });
+        appendEvents (events, midi);
 
         EXPECT_EQ (countSoundingNotes (events), 0);
     }
@@ -327,9 +313,7 @@ TEST (HostedInstrument, UnusableRatesAndBlocksAreSurvivedInSilence)
             midi.addEvent (juce::MidiMessage::noteOn (1, 60, (juce::uint8) 100), 0);
             midi.addEvent (juce::MidiMessage::noteOn (1, 62, (juce::uint8) 100), 1 << 30);
             hosted.process (midi, size, true);
-
-            for (const auto metadata : midi)
-                events.push_back ({ metadata.samplePosition, metadata.data[0], metadata.data[1], metadata.data[2] });
+            appendEvents (events, midi);
         }
 
         EXPECT_FALSE (noteOnsOf (events).empty());

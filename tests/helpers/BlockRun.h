@@ -36,6 +36,16 @@ struct ScheduledMessage
     juce::MidiMessage message;
 };
 
+/** Appends the events of a block that starts at this sample of the run. */
+inline void appendEvents (std::vector<TimedEvent>& events, const juce::MidiBuffer& block, juce::int64 start = 0)
+{
+    for (const auto metadata : block)
+    {
+        const auto* data = metadata.data;
+        events.push_back ({ start + metadata.samplePosition, data[0], metadata.numBytes > 1 ? data[1] : 0, metadata.numBytes > 2 ? data[2] : 0 });
+    }
+}
+
 /** Runs process (buffer, numSamples) over total samples in blocks of the given sizes, taken in
     turn, handing each message in at its sample; returns every event that comes out. */
 template <typename Process>
@@ -55,13 +65,7 @@ std::vector<TimedEvent> runBlocks (Process&& process, juce::int64 total, const s
             buffer.addEvent (messages[nextMessage].message, (int) (messages[nextMessage].sample - start));
 
         process (buffer, size);
-
-        for (const auto metadata : buffer)
-        {
-            const auto* data = metadata.data;
-            events.push_back ({ start + metadata.samplePosition, data[0], metadata.numBytes > 1 ? data[1] : 0, metadata.numBytes > 2 ? data[2] : 0 });
-        }
-
+        appendEvents (events, buffer, start);
         start += size;
     }
 
