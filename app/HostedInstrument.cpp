@@ -41,11 +41,8 @@ juce::int64 HostedInstrument::noteOffDelay (double rate) noexcept
 //==============================================================================
 void HostedInstrument::prepare (double newSampleRate, int maximumBlockSize)
 {
-    stopTicking();
-
-    // The clock starts again at 0: what still sounds ends at the first sample it gives.
-    for (size_t i = 0; i < numPendingNoteOffs; ++i)
-        pendingNoteOffs[i].sample = -1;
+    // Processing stops as on release: what still sounds ends at the first sample of the new clock.
+    release();
 
     // Notes already made for the old clock were never heard; messages not yet acted on are dropped.
     playedNoteFifo.reset();
