@@ -7,7 +7,15 @@ namespace
 {
 // In the order of NoteStrategy::Strategy.
 const juce::StringArray scales (NoteStrategy::scaleNames.data(), (int) NoteStrategy::scaleNames.size());
-const juce::StringArray roots { "C", "C#", "D", "D#", "E", "F", "F#", "G", "G#", "A", "A#", "B" };
+const juce::StringArray roots = []
+{
+    juce::StringArray names;
+
+    for (const auto& name : NoteStrategy::getNoteNames())
+        names.add (name);
+
+    return names;
+}();
 const juce::StringArray keys { "3", "4", "5", "6", "7", "8", "9", "R", "I", "D" };
 
 bool readNumber (const juce::String& text, double& value)
