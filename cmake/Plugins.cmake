@@ -1,6 +1,5 @@
 # The LV2 and VST3 plug-ins: the engine they link, the LV2 identifier, and where they install.
 
-set(KELVOR_LV2_URI "https://kelvor.example/plugins/kelvor-project")
 # Standard folders, under the install prefix unless absolute: hosts search /usr/lib/lv2 and
 # /usr/local/lib/lv2 (and ~/.lv2), /usr/lib/vst3 and /usr/local/lib/vst3 (and ~/.vst3).
 set(KELVOR_LV2_INSTALL_DIR lib/lv2 CACHE STRING "Where the LV2 bundle is installed")
@@ -24,6 +23,7 @@ endif()
 if(TARGET Kelvor_VST3)
     target_link_libraries(Kelvor_VST3 PRIVATE KelvorBox2D)
     # The bundle is the folder two levels above the library (Contents/x86_64-linux).
-    install(DIRECTORY "${CMAKE_CURRENT_BINARY_DIR}/Kelvor_artefacts/$<CONFIG>/VST3/Kelvor Project.vst3" DESTINATION "${KELVOR_VST3_INSTALL_DIR}" COMPONENT plugins)
+    set(KELVOR_VST3_BUNDLE "${CMAKE_CURRENT_BINARY_DIR}/Kelvor_artefacts/$<CONFIG>/VST3/Kelvor Project.vst3")
+    install(DIRECTORY "${KELVOR_VST3_BUNDLE}" DESTINATION "${KELVOR_VST3_INSTALL_DIR}" COMPONENT plugins)
 endif()
 

@@ -119,7 +119,7 @@ if(KELVOR_BUILD_TESTS AND TARGET Kelvor_LV2 AND TARGET Kelvor_VST3)
         ${KELVOR_JUCE_CONFIGURATION}
         "KELVOR_LV2_URI=\"${KELVOR_LV2_URI}\""
         "KELVOR_LV2_FOLDER=\"$<TARGET_FILE_DIR:Kelvor_LV2>/..\""
-        "KELVOR_VST3_BUNDLE=\"${CMAKE_CURRENT_BINARY_DIR}/Kelvor_artefacts/$<CONFIG>/VST3/Kelvor Project.vst3\"")
+        "KELVOR_VST3_BUNDLE=\"${KELVOR_VST3_BUNDLE}\"")
     target_link_libraries(KelvorPluginHostTests PRIVATE
         juce::juce_audio_processors
         juce::juce_recommended_config_flags
