@@ -83,6 +83,22 @@ void printRow (const std::string& figure, Summary summary, const std::string& un
 }
 
 /** An editor with an output open, its balls fallen and gathered in the polygon, then turning. */
+/** Drops the balls, lets them settle at rest (which costs every engine far less than settling
+    turning), then sets the polygon turning for a while. */
+void fillAndSettle (Physics::KelvorWorld& world, int numBalls, float angularVelocity, int settlingTicks, int turningTicks)
+{
+    for (auto i = 0; i < numBalls; ++i)
+        world.spawnBall (36 + i % 48, (float) (i % 127));
+
+    for (auto i = 0; i < settlingTicks; ++i)
+        world.tick();
+
+    world.getPolygon().body->SetAngularVelocity (angularVelocity);
+
+    for (auto i = 0; i < turningTicks; ++i)
+        world.tick();
+}
+
 struct Scene
 {
     LoopbackMidi midi;
@@ -99,18 +115,7 @@ struct Scene
         world.stopTimer();
         // The ball limit's own measurement goes past it.
         world.setBallLimit (std::max (world.getBallLimit(), (size_t) numBalls));
-
-        for (auto i = 0; i < numBalls; ++i)
-            world.spawnBall (36 + i % 48, (float) (i % 127));
-
-        // The balls settle at rest first, which costs every engine far less than settling turning.
-        for (auto i = 0; i < settlingTicks; ++i)
-            world.timerCallback();
-
-        world.getPolygon().body->SetAngularVelocity (angularVelocity);
-
-        for (auto i = 0; i < turningTicks; ++i)
-            world.timerCallback();
+        fillAndSettle (world, numBalls, angularVelocity, settlingTicks, turningTicks);
     }
 
     ~Scene() { editor.reset(); }
@@ -552,16 +557,7 @@ void measurePlugInBlocks()
         auto& world = hosted.getInstrument().getWorld();
 
         // Nothing ticks before the host prepares: the balls settle, then the polygon turns.
-        for (auto i = 0; i < balls; ++i)
-            world.spawnBall (36 + i % 48, (float) (i % 127));
-
-        for (auto i = 0; i < 150; ++i)
-            world.tick();
-
-        world.getPolygon().body->SetAngularVelocity (quarterTurnPerSecond);
-
-        for (auto i = 0; i < 50; ++i)
-            world.tick();
+        fillAndSettle (world, balls, quarterTurnPerSecond, 150, 50);
 
         processor.prepareToPlay (rate, blockSize);
         juce::AudioBuffer<float> audio (2, blockSize);
