@@ -1,6 +1,7 @@
 #include <app/PluginEditor.h>
 #include <app/PluginProcessor.h>
 #include <gtest/gtest.h>
+#include <helpers/EditorFixture.h>
 #include <helpers/LoopbackMidi.h>
 
 namespace
@@ -34,13 +35,6 @@ juce::MemoryBlock stateOf (KelvorAudioProcessor& processor)
 void loadState (KelvorAudioProcessor& processor, const juce::MemoryBlock& state)
 {
     processor.setStateInformation (state.getData(), (int) state.getSize());
-}
-
-void clickAt (juce::Component& component, juce::Point<float> position)
-{
-    const auto source = juce::Desktop::getInstance().getMainMouseSource();
-    const auto now = juce::Time::getCurrentTime();
-    component.mouseUp (juce::MouseEvent (source, position, {}, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, &component, &component, now, position, now, 1, false));
 }
 
 size_t ballCount (HostedInstrument& hosted)
@@ -225,7 +219,7 @@ TEST (PlugInEditor, ShowsTheProcessorsInstrumentWhichLivesOnWhenTheWindowCloses)
     EXPECT_EQ (changed.scale, NoteStrategy::Strategy::major);
     EXPECT_EQ (changed.key, "A");
 
-    clickAt (*editor, { 250.0f, 250.0f });
+    mouseUpAt (*editor, { 250.0f, 250.0f });
     ASSERT_EQ (ballCount (hosted), 1u);
     const auto ballHeight = [&hosted]
     {

@@ -5,6 +5,14 @@
 #include <gtest/gtest.h>
 #include <helpers/LoopbackMidi.h>
 
+/** Releases the mouse button at a point of a component, in pixels, as the window would report it. */
+inline void mouseUpAt (juce::Component& component, juce::Point<float> position)
+{
+    const auto source = juce::Desktop::getInstance().getMainMouseSource();
+    const auto now = juce::Time::getCurrentTime();
+    component.mouseUp (juce::MouseEvent (source, position, {}, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, &component, &component, now, position, now, 1, false));
+}
+
 /** A processor and its editor on loopback MIDI devices, with no window and no display. */
 class EditorFixture : public testing::Test
 {
@@ -51,13 +59,7 @@ protected:
     }
 
     /** Releases the mouse button at a point of the editor, in pixels. */
-    void releaseMouseAt (float x, float y)
-    {
-        const auto source = juce::Desktop::getInstance().getMainMouseSource();
-        const auto now = juce::Time::getCurrentTime();
-        const juce::MouseEvent event (source, { x, y }, {}, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, editor.get(), editor.get(), now, { x, y }, now, 1, false);
-        editor->mouseUp (event);
-    }
+    void releaseMouseAt (float x, float y) { mouseUpAt (*editor, { x, y }); }
 
     /** Presses a key as it reaches the editor from the window. */
     bool press (const juce::KeyPress& key)
