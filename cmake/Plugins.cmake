@@ -8,8 +8,10 @@ set(KELVOR_VST3_INSTALL_DIR lib/vst3 CACHE STRING "Where the VST3 bundle is inst
 if(TARGET Kelvor_LV2)
     target_link_libraries(Kelvor_LV2 PRIVATE KelvorBox2D)
     # Debian's JUCE names the plug-in by its bare name, which is not a valid IRI, before the
-    # configured identifier is seen; defined here, the configured one wins.
-    target_compile_definitions(Kelvor_LV2 PRIVATE "JucePlugin_LV2URI=\"${KELVOR_LV2_URI}\"")
+    # configured identifier is seen, in every source built for LV2: the shared code's as well as
+    # the wrapper's. Defined on the shared code, and so on the LV2 target that links it, the
+    # configured one wins everywhere.
+    target_compile_definitions(Kelvor PUBLIC "JucePlugin_LV2URI=\"${KELVOR_LV2_URI}\"")
     # A host gives an atom port the buffer its description asks for, and the framework asks for
     # 8 KiB, about 340 MIDI events; a block can hold a whole tick's Note Ons and the Note Offs of
     # an earlier one, over a thousand at the ball limit, and an event that does not fit is lost.
