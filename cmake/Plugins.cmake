@@ -1,12 +1,21 @@
-# The LV2 and VST3 plug-ins: the engine they link, the LV2 identifier, and where they install.
+# The LV2 and VST3 plug-ins: the plug-in's library and the engine they link, the LV2 identifier,
+# and where they install.
 
 # Standard folders, under the install prefix unless absolute: hosts search /usr/lib/lv2 and
 # /usr/local/lib/lv2 (and ~/.lv2), /usr/lib/vst3 and /usr/local/lib/vst3 (and ~/.vst3).
 set(KELVOR_LV2_INSTALL_DIR lib/lv2 CACHE STRING "Where the LV2 bundle is installed")
 set(KELVOR_VST3_INSTALL_DIR lib/vst3 CACHE STRING "Where the VST3 bundle is installed")
 
+# Every instance a host makes is the plug-in's processor.
+foreach(format Kelvor_LV2 Kelvor_VST3)
+    if(TARGET ${format})
+        target_sources(${format} PRIVATE plugin/PluginEntry.cpp)
+        target_link_libraries(${format} PRIVATE KelvorPlugInLib KelvorBox2D)
+    endif()
+endforeach()
+set_source_files_properties(plugin/PluginEntry.cpp PROPERTIES COMPILE_OPTIONS "${KELVOR_WARNING_FLAGS}")
+
 if(TARGET Kelvor_LV2)
-    target_link_libraries(Kelvor_LV2 PRIVATE KelvorBox2D)
     # Debian's JUCE names the plug-in by its bare name, which is not a valid IRI, before the
     # configured identifier is seen, in every source built for LV2: the shared code's as well as
     # the wrapper's. Defined on the shared code, and so on the LV2 target that links it, the
@@ -23,7 +32,6 @@ if(TARGET Kelvor_LV2)
 endif()
 
 if(TARGET Kelvor_VST3)
-    target_link_libraries(Kelvor_VST3 PRIVATE KelvorBox2D)
     # The bundle is the folder two levels above the library (Contents/x86_64-linux).
     set(KELVOR_VST3_BUNDLE "${CMAKE_CURRENT_BINARY_DIR}/Kelvor_artefacts/$<CONFIG>/VST3/Kelvor Project.vst3")
     install(DIRECTORY "${KELVOR_VST3_BUNDLE}" DESTINATION "${KELVOR_VST3_INSTALL_DIR}" COMPONENT plugins)

@@ -12,7 +12,8 @@ target_include_directories(KelvorTestHelpers PUBLIC
     "${CMAKE_CURRENT_SOURCE_DIR}/tests")
 target_compile_definitions(KelvorTestHelpers PUBLIC
     $<TARGET_PROPERTY:Kelvor,COMPILE_DEFINITIONS>)
-target_link_libraries(KelvorTestHelpers PUBLIC Kelvor GTest::gtest)
+# The tests reach into every front-end, and through them into the core.
+target_link_libraries(KelvorTestHelpers PUBLIC KelvorStandaloneLib KelvorPlugInLib KelvorRenderLib GTest::gtest)
 target_compile_options(KelvorTestHelpers PRIVATE ${KELVOR_WARNING_FLAGS})
 
 function(kelvor_add_test_binary name)
@@ -136,4 +137,12 @@ if(TARGET Kelvor_LV2 AND TARGET Kelvor_VST3)
         COMMAND "${CMAKE_CURRENT_SOURCE_DIR}/tests/plugin/install_test.sh"
                 "${CMAKE_CURRENT_BINARY_DIR}" "${CMAKE_CURRENT_BINARY_DIR}/plugin-install-test" "${KELVOR_LV2_URI}")
     set_tests_properties(Plugin.InstallsIntoStandardFoldersAndLv2ListsItsMidiPorts PROPERTIES TIMEOUT 120 LABELS plugin)
+endif()
+
+# The plug-in libraries link the core and the plug-in's library alone: none of the other front-ends.
+if(TARGET Kelvor_LV2 AND TARGET Kelvor_VST3)
+    add_test(NAME Plugin.LibrariesHoldNoneOfTheOtherFrontEndsCode
+        COMMAND "${CMAKE_CURRENT_SOURCE_DIR}/tests/plugin/symbols_test.sh"
+                "$<TARGET_FILE:Kelvor_LV2>" "$<TARGET_FILE:Kelvor_VST3>")
+    set_tests_properties(Plugin.LibrariesHoldNoneOfTheOtherFrontEndsCode PROPERTIES TIMEOUT 120 LABELS plugin)
 endif()

@@ -1,5 +1,7 @@
 #include "NoteMessages.h"
 
+#include "MidiChannels.h"
+
 juce::MidiBuffer NoteMessages::make (int channel, int noteNumber, float velocity)
 {
     juce::MidiBuffer buffer;
@@ -11,10 +13,10 @@ juce::MidiBuffer NoteMessages::make (int channel, int noteNumber, float velocity
 juce::MidiMessage NoteMessages::noteOn (int channel, int noteNumber, float velocity) noexcept
 {
     const auto velocityByte = (int) juce::jlimit (0.0f, 127.0f, velocity);
-    return { 0x90 + juce::jlimit (1, 16, channel) - 1, noteNumber & 0x7F, velocityByte };
+    return { 0x90 + MidiChannels::limit (channel) - 1, noteNumber & 0x7F, velocityByte };
 }
 
 juce::MidiMessage NoteMessages::noteOff (int channel, int noteNumber) noexcept
 {
-    return { 0x80 + juce::jlimit (1, 16, channel) - 1, noteNumber & 0x7F, 0 };
+    return { 0x80 + MidiChannels::limit (channel) - 1, noteNumber & 0x7F, 0 };
 }

@@ -27,6 +27,31 @@ int NoteStrategy::getRandomNote()
     return note;
 }
 
+std::optional<NoteStrategy::Strategy> NoteStrategy::scaleNamed (const juce::String& name)
+{
+    const auto index = getScaleNameList().indexOf (name);
+
+    if (index < 0)
+        return std::nullopt;
+
+    return (Strategy) index;
+}
+
+juce::StringArray NoteStrategy::getScaleNameList()
+{
+    return { scaleNames.data(), (int) scaleNames.size() };
+}
+
+juce::StringArray NoteStrategy::getNoteNameList()
+{
+    juce::StringArray names;
+
+    for (const auto& name : noteNames)
+        names.add (name);
+
+    return names;
+}
+
 void NoteStrategy::setStrategy (Strategy newStrategy)
 {
     strategy = newStrategy;

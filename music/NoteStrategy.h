@@ -3,6 +3,7 @@
 #include <array>
 #include <juce_core/juce_core.h>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -20,6 +21,18 @@ public:
 
     /** The scales' names, in the order of Strategy: how the scale box, a script and a project name them. */
     static constexpr std::array<const char*, 3> scaleNames { "random", "major", "minor" };
+
+    /** The scale an instrument plays in once it runs, as its window's "Scale" box first shows it.
+        (A NoteStrategy itself starts in major until it is told.) */
+    static constexpr Strategy defaultScale = Strategy::random;
+
+    /** The scale of a name of scaleNames, or none. */
+    static std::optional<Strategy> scaleNamed (const juce::String& name);
+    static const char* nameOf (Strategy scale) noexcept { return scaleNames[(size_t) scale]; }
+
+    /** The scales' and the keys' names as lists, for a box or a script. */
+    static juce::StringArray getScaleNameList();
+    static juce::StringArray getNoteNameList();
 
     NoteStrategy();
 

@@ -3,7 +3,6 @@
 #include "FixtureDefinition.h"
 
 #include <algorithm>
-#include <cstdlib>
 #include <iostream>
 #include <mutex>
 
@@ -16,28 +15,15 @@ namespace
         return static_cast<Ball*> (fixture->GetBody()->GetUserData());
     }
 
-    float unitRandom()
+    float unitRandom (SpawnRandom& random)
     {
-        return (float) (std::rand() & 0x7FFF) / 32767.0f;
+        return (float) (random.next() & 0x7FFF) / 32767.0f;
     }
 } // namespace
 
-KelvorWorld::KelvorWorld (juce::AudioProcessorEditor* editorToRepaint)
-    : editor (editorToRepaint)
-    , player (dynamic_cast<NotePlayer*> (editorToRepaint))
-{
-    startTimer (tickIntervalMs);
-    build();
-}
-
-KelvorWorld::KelvorWorld (NotePlayer& notePlayer)
-    : editor (nullptr)
-    , player (&notePlayer)
-{
-    build();
-}
-
-void KelvorWorld::build()
+KelvorWorld::KelvorWorld (NotePlayer& notePlayer, SpawnRandom& random)
+    : player (notePlayer)
+    , spawnRandom (random)
 {
     createWalls();
     createPolygon (3);
@@ -45,10 +31,7 @@ void KelvorWorld::build()
     physicsWorld.SetContactListener (this);
 }
 
-KelvorWorld::~KelvorWorld()
-{
-    stopTimer();
-}
+KelvorWorld::~KelvorWorld() = default;
 
 void KelvorWorld::createWalls()
 {
@@ -83,19 +66,6 @@ void KelvorWorld::createWalls()
     }
 }
 
-void KelvorWorld::timerCallback()
-{
-    const auto start = juce::Time::getMillisecondCounterHiRes();
-    tick();
-
-    // The framework posts the next tick as soon as it is due, so ticks that overrun would follow
-    // one another with no room for the window's clicks, keys and paints in between.
-    const auto delay = nextTickDelayMs (juce::Time::getMillisecondCounterHiRes() - start);
-
-    if (isTimerRunning() && delay != getTimerInterval())
-        startTimer (delay);
-}
-
 void KelvorWorld::tick()
 {
     removeDepartedBalls();
@@ -107,14 +77,6 @@ void KelvorWorld::tick()
         const std::scoped_lock lock (stepping);
         physicsWorld.Step (timeStep, velocityIterations, positionIterations);
     }
-
-    if (editor != nullptr)
-        editor->repaint();
-}
-
-int KelvorWorld::nextTickDelayMs (double elapsedMs) noexcept
-{
-    return elapsedMs > tickIntervalMs - minimumPauseMs ? minimumPauseMs : tickIntervalMs;
 }
 
 void KelvorWorld::removeDepartedBalls()
@@ -185,8 +147,7 @@ void KelvorWorld::EndContact (b2Contact*) {}
 
 void KelvorWorld::playNoteOf (const Ball& ball)
 {
-    if (player != nullptr)
-        player->sendNoteOnMessage (ball.note, ball.velocity);
+    player.sendNoteOnMessage (ball.note, ball.velocity);
 }
 
 void KelvorWorld::createPolygon (int numSides)
@@ -235,8 +196,8 @@ void KelvorWorld::spawnBall (int note, float velocity)
     do
     {
         // The first draw of each pair gives x, the second y.
-        const auto tx = unitRandom();
-        const auto ty = unitRandom();
+        const auto tx = unitRandom (spawnRandom);
+        const auto ty = unitRandom (spawnRandom);
         position = b2Vec2 (low.x + (high.x - low.x) * tx, low.y + (high.y - low.y) * ty);
     } while (! polygon->containsPoint (position));
 

@@ -3,18 +3,19 @@
 #include "Ball.h"
 #include "NotePlayer.h"
 #include "Polygon.h"
+#include "SpawnRandom.h"
 
-#include <juce_audio_processors/juce_audio_processors.h>
+#include <juce_graphics/juce_graphics.h>
 #include <set>
 
 namespace Physics
 {
-/** The rigid-body world: walls, the turning polygon and the balls, stepped by its own timer. */
-class KelvorWorld final : public juce::Timer
-    , public b2ContactListener
+/** The rigid-body world: walls, the turning polygon and the balls. It keeps no clock of its own:
+    whoever owns the clock calls tick() (a window's timer, a host's audio clock, a renderer's
+    simulated time), and whoever shows it is told by that owner after the tick. */
+class KelvorWorld final : public b2ContactListener
 {
 public:
-    static constexpr int tickIntervalMs = 60;
     static constexpr float timeStep = 0.02f;
     static constexpr int velocityIterations = 8;
     static constexpr int positionIterations = 3;
@@ -27,28 +28,14 @@ public:
         a quarter more overrun in the second case (scripts/benchmark.sh measures both). */
     static constexpr size_t maxBalls = 1000;
 
-    /** A tick that overran leaves the window at least this long to handle its input and paint
-        before the next one starts. */
-    static constexpr int minimumPauseMs = 15;
-
-    /** Builds the walls and a three-sided polygon and starts the simulation timer.
-            The editor is repainted after every tick and, if it is a NotePlayer, plays the notes. */
-    explicit KelvorWorld (juce::AudioProcessorEditor* editor);
-
-    /** Builds the same world without a window or a timer: its owner calls tick() on its own clock
-        (a renderer's simulated time, a host's audio clock), and the player plays the notes. */
-    explicit KelvorWorld (NotePlayer& player);
+    /** Builds the walls and a three-sided polygon. The player plays the notes of the contacts; new
+        balls are placed with numbers drawn from spawnRandom. */
+    KelvorWorld (NotePlayer& player, SpawnRandom& spawnRandom);
 
     ~KelvorWorld() override;
 
-    /** One tick on the timer; after a tick that overran, the next one waits minimumPauseMs. */
-    void timerCallback() override;
-
-    /** One tick: removes the balls that reached a wall, steps the world and repaints the editor. */
+    /** One tick: removes the balls that reached a wall, then steps the world by timeStep. */
     void tick();
-
-    /** When the next tick is due, in milliseconds from the end of one that took elapsedMs. */
-    static int nextTickDelayMs (double elapsedMs) noexcept;
 
     /** The first part of a tick: removes the balls that touched a wall during the last step or left the world. */
     void removeDepartedBalls();
@@ -84,8 +71,8 @@ public:
     void setBounds (juce::Rectangle<float> newBounds) noexcept { bounds = newBounds; }
 
 private:
-    juce::AudioProcessorEditor* editor;
-    NotePlayer* player;
+    NotePlayer& player;
+    SpawnRandom& spawnRandom;
     b2World physicsWorld { b2Vec2 (0.0f, 10.0f) };
     juce::Rectangle<float> bounds { 0.0f, 0.0f, 4.0f, 4.0f };
     std::vector<std::unique_ptr<Ball>> balls;
@@ -97,7 +84,6 @@ private:
     size_t ballLimit = maxBalls;
     bool ballLimitReported = false;
 
-    void build();
     void createWalls();
     void scheduleEscapedBalls();
     void removeScheduledBalls();

@@ -8,7 +8,7 @@ namespace Physics
 {
 namespace
 {
-    constexpr float pi = 3.1415927f;
+    constexpr auto pi = juce::MathConstants<float>::pi;
 
     b2Vec2 cornerAt (float radius, float angle)
     {
@@ -45,7 +45,7 @@ float Polygon::halfSideLengthFor (int numSides)
 
 std::unique_ptr<Polygon> Polygon::create (b2World& world, b2Vec2 centre, int numSides)
 {
-    jassert (numSides >= 3 && numSides <= Outline::maxCorners);
+    jassert (numSides >= fewestSides && numSides <= mostSides);
 
     auto polygon = std::make_unique<Polygon>();
     polygon->numSides = numSides;

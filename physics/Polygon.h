@@ -2,6 +2,7 @@
 
 #include <array>
 #include <juce_box2d/juce_box2d.h>
+#include <juce_core/juce_core.h>
 
 namespace Physics
 {
@@ -18,6 +19,10 @@ struct Outline
 /** The turning polygon: one kinematic body carrying one thin box per side, and its outline. */
 struct Polygon
 {
+    /** The polygons there are: 3 to 9 sides. */
+    static constexpr int fewestSides = 3;
+    static constexpr int mostSides = Outline::maxCorners;
+
     static constexpr float defaultRadius = 0.96f;
     static constexpr float edgeHalfThickness = 0.008f;
 
@@ -36,7 +41,8 @@ struct Polygon
     /** Half the length of one side of a polygon with this many sides. */
     static float halfSideLengthFor (int numSides);
 
-    /** Steps the rotation speed up by a quarter turn per second, wrapping below a full turn per second. */
+    /** Steps the rotation speed up by an eighth of a turn per second (pi/4 rad/s), wrapping below a
+        full turn per second. */
     void stepRotationSpeed();
 
     /** Sets the rotation speed from a MIDI controller value (0 to 127): value / 127 of a turn per second. */
@@ -46,8 +52,8 @@ struct Polygon
         at the corners. The outline, and so the inside test, stays closed. */
     void slideEdges (float distance);
 
-    static constexpr float rotationStep = 0.7853982f;
-    static constexpr float fullTurn = 6.2831855f;
+    static constexpr float rotationStep = juce::MathConstants<float>::pi / 4.0f;
+    static constexpr float fullTurn = juce::MathConstants<float>::twoPi;
     static constexpr float edgeStep = 0.016f;
 };
 } // namespace Physics

@@ -3,19 +3,19 @@
 # on the engine as the framework ships it and on the tuned one, side by side, with where the step
 # goes; paint, notes, MIDI input, the recording, the renderer, start-up and memory; then the
 # feedback loop and the tick against the number of balls (the ball limit's measurements).
-#   scripts/benchmark.sh [--images FOLDER]   (FOLDER, under build/, receives the measured scenes)
+#   scripts/benchmark.sh [--images FOLDER]   (FOLDER, under build-benchmark/, receives the measured scenes)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 scripts/install-deps.sh test
-cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release -DKELVOR_BUILD_TESTS=ON >/dev/null
-cmake --build build --target KelvorBenchmark KelvorBenchmarkStock Kelvor_Standalone >/dev/null
+cmake --preset benchmark >/dev/null
+cmake --build --preset benchmark >/dev/null
 
 # Start-up and memory are measured in processes of their own; the rest in the benchmark itself.
-read -r startup_median startup_p99 < <(tests/benchmarks/startup.sh "build/Kelvor_artefacts/Release/Standalone/Kelvor Project" 7)
-peak_memory="$(cd build && ./KelvorBenchmark --measure-peak-memory 2>/dev/null)"
+read -r startup_median startup_p99 < <(tests/benchmarks/startup.sh "build-benchmark/Kelvor_artefacts/Release/Standalone/Kelvor Project" 7)
+peak_memory="$(cd build-benchmark && ./KelvorBenchmark --measure-peak-memory 2>/dev/null)"
 
-cd build
+cd build-benchmark
 quiet_alsa() { grep -v '^ALSA lib' >&2; }
 
 # The stock engine's figures first, in a process of its own (both engines cannot share one).

@@ -3,7 +3,7 @@
 # the MIDI input path, starting from the seed corpus in tests/fuzz/corpus.
 #   scripts/fuzz.sh [seconds] [executions]   (by default one hour or ten million, whichever first)
 # New inputs collect in build-fuzz/corpus; a crashing input is written to build-fuzz/ and can be
-# replayed with build/KelvorFuzzReplay <file>.
+# replayed with build-test/KelvorFuzzReplay <file>.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -11,9 +11,8 @@ seconds="${1:-3600}"
 executions="${2:-10000000}"
 
 scripts/install-deps.sh fuzz
-CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKELVOR_SANITIZER=fuzzer \
-    -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g" -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O1 -g"
-cmake --build build-fuzz --target KelvorMidiFuzzer
+cmake --preset fuzz
+cmake --build --preset fuzz
 mkdir -p build-fuzz/corpus
 cd build-fuzz
 export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1"

@@ -9,12 +9,10 @@ cd "$(dirname "$0")/.."
 started=$SECONDS
 scripts/install-deps.sh package
 
-# A build folder of its own, without the tests; ccache shares its objects with the other build
-# folders, whose paths differ only below the repository root.
-export CCACHE_BASEDIR="$PWD"
-cmake -S . -B build-package -G Ninja -DCMAKE_BUILD_TYPE=Release -DKELVOR_BUILD_TESTS=OFF -DKELVOR_PACKAGING=ON >/dev/null
-# Without the tests, "all" is the application, kelvor-render, and the icon and pages.
-cmake --build build-package
+# A build folder of its own, without the tests. Without them, "all" is the application,
+# kelvor-render, the plug-ins, and the icon and pages.
+cmake --preset package >/dev/null
+cmake --build --preset package
 
 # A package left from an earlier version would otherwise be checked in this one's place.
 rm -f build-package/kelvor-project_*.deb

@@ -5,9 +5,8 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 scripts/install-deps.sh
-cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release -DKELVOR_BUILD_TESTS=OFF
-# The plug-ins too, so that `cmake --install build` finds them built.
-cmake --build build --target Kelvor_Standalone kelvor-render Kelvor_LV2 Kelvor_VST3
+cmake --preset release >/dev/null
+cmake --build --preset release
 
 # The framework's window needs an X display (XWayland counts); without one it cannot start.
 # (--help and --version answer without a window.)

@@ -4,7 +4,6 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 scripts/install-deps.sh test
-cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release -DKELVOR_BUILD_TESTS=ON
-cmake --build build
-cd build
-ctest --output-on-failure --timeout 300
+cmake --preset test
+cmake --build --preset test
+ctest --preset test

@@ -21,11 +21,11 @@ protected:
         for (auto i = 0; i < numBalls; ++i)
             world.spawnBall (36 + i % 48, (float) (i % 127));
 
-        editor.notes.clear();
+        player.notes.clear();
         tick (ticks);
 
         EXPECT_EQ (world.getBalls().size(), (size_t) numBalls) << numBalls << " balls at " << angularVelocity << " rad/s";
-        EXPECT_FALSE (editor.notes.empty());
+        EXPECT_FALSE (player.notes.empty());
 
         auto outside = 0;
 

@@ -106,8 +106,8 @@ TEST_F (Controls, StartWithTheirItemsAndOnlyTheScaleChosen)
 
     // Nothing is opened until the user chooses.
     EXPECT_EQ (midi.getNumOutputOpenings(), 0);
-    EXPECT_EQ (editor->getMidiInputChannel(), 1);
-    EXPECT_EQ (editor->getMidiOutputChannel(), 1);
+    EXPECT_EQ (instrument().getMidiInputChannel(), 1);
+    EXPECT_EQ (instrument().getMidiOutputChannel(), 1);
 }
 
 TEST_F (Controls, ScaleBoxShowsRandomAtOnceAndTheStrategyFollowsOnceMessagesRun)
@@ -138,17 +138,17 @@ TEST_F (Controls, KeyBoxSetsTheKeyQuietly)
 
 TEST_F (Controls, ChannelBoxesSetTheChannelsThatMidiUses)
 {
-    editor->setMidiOutput ("synth-id");
+    instrument().setMidiOutput ("synth-id");
     pick (midiOutputChannelBox(), 16);
-    EXPECT_EQ (editor->getMidiOutputChannel(), 16);
-    editor->sendNoteOnMessage (60, 100.0f);
+    EXPECT_EQ (instrument().getMidiOutputChannel(), 16);
+    instrument().sendNoteOnMessage (60, 100.0f);
     ASSERT_TRUE (midi.waitForWrittenMessages (2, 2000));
     EXPECT_EQ (midi.getWrittenMessages()[0].bytes[0], 0x9F);
     EXPECT_EQ (midi.getWrittenMessages()[1].bytes[0], 0x8F);
 
     pick (midiInputChannelBox(), 2);
-    EXPECT_EQ (editor->getMidiInputChannel(), 2);
-    editor->setMidiInput ("keys-id");
+    EXPECT_EQ (instrument().getMidiInputChannel(), 2);
+    instrument().setMidiInput ("keys-id");
     midi.sendFromInput ("keys-id", juce::MidiMessage::noteOn (1, 60, (juce::uint8) 100));
     midi.sendFromInput ("keys-id", juce::MidiMessage::noteOn (2, 61, (juce::uint8) 100));
     ASSERT_TRUE (midi.waitUntilInputIsDelivered (2000));
@@ -166,7 +166,7 @@ TEST_F (Controls, DeviceBoxesOpenTheDeviceTheirItemNamesEvenAfterDevicesCameAndW
     midi.addInput ("Pad", "pad-id");
 
     pick (midiOutputBox(), 2);
-    editor->sendNoteOnMessage (60, 100.0f);
+    instrument().sendNoteOnMessage (60, 100.0f);
     ASSERT_TRUE (midi.waitForWrittenMessages (1, 2000));
     EXPECT_EQ (midi.getWrittenMessages()[0].deviceIdentifier, "drums-id");
 
@@ -202,8 +202,9 @@ TEST_F (Controls, ChoosingTheSameItemAgainCallsNothing)
 TEST (ControlsWithoutDevices, DeviceBoxesSayThereIsNothingToChoose)
 {
     LoopbackMidi noDevices;
-    KelvorAudioProcessor processor;
-    KelvorAudioProcessorEditor editor (processor, noDevices);
+    KelvorAudioProcessor processor (noDevices);
+    const std::unique_ptr<juce::AudioProcessorEditor> window (processor.createEditorIfNeeded());
+    auto& editor = dynamic_cast<KelvorAudioProcessorEditor&> (*window);
 
     EXPECT_EQ (editor.getBoxes()[0]->comboBox.getNumItems(), 0);
     EXPECT_EQ (editor.getBoxes()[0]->comboBox.getTextWhenNoChoicesAvailable(), "No Midi Inputs Enabled");

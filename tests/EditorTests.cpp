@@ -16,3 +16,9 @@ TEST_F (EditorFrame, ReportsEveryKeyPressAsUsedWhicheverWayItArrives)
         EXPECT_TRUE (editor->keyPressed (key, editor.get()));
     }
 }
+
+TEST_F (EditorFrame, ItsInstrumentTicksOnTheWindowsSixtyMillisecondClock)
+{
+    EXPECT_TRUE (instrument().getClock().isTimerRunning());
+    EXPECT_EQ (instrument().getClock().getTimerInterval(), 60);
+}

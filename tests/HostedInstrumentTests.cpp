@@ -1,6 +1,6 @@
-#include <app/HostedInstrument.h>
 #include <gtest/gtest.h>
 #include <helpers/BlockRun.h>
+#include <plugin/HostedInstrument.h>
 
 #include <cmath>
 #include <limits>
@@ -32,7 +32,7 @@ class ReferencePlayer final : public Physics::NotePlayer
 public:
     std::vector<TimedEvent> play (double rate, juce::int64 inputDelay, juce::int64 total, const std::vector<ScheduledMessage>& messages)
     {
-        Instrument instrument (*this);
+        Instrument instrument (*this, std::make_unique<Physics::SeededRandom>());
         instrument.seed (seed);
         size_t next = 0;
 

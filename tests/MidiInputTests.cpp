@@ -19,7 +19,7 @@ protected:
             midi.sendFromInput (input, message);
 
         ASSERT_TRUE (midi.waitUntilInputIsDelivered (2000));
-        editor->handleAsyncUpdate();
+        instrument().handleAsyncUpdate();
     }
 
     std::vector<std::pair<int, float>> balls()
@@ -55,12 +55,12 @@ TEST_F (MidiInput, NoteOnOnTheChosenChannelSpawnsABallWithItsNoteAndVelocity)
         { "system message", juce::MidiMessage::midiClock(), 1, 0 },
     };
 
-    editor->setMidiInput ("keys-id");
+    instrument().setMidiInput ("keys-id");
 
     for (const auto& row : cases)
     {
         editor->getWorld().createPolygon (3);
-        editor->setMidiInputChannel (row.inputChannel);
+        instrument().setInputChannel (row.inputChannel);
         receive ("keys-id", { row.message });
 
         EXPECT_EQ (editor->getWorld().getBalls().size(), row.balls) << row.name;
@@ -74,7 +74,7 @@ TEST_F (MidiInput, NoteOnOnTheChosenChannelSpawnsABallWithItsNoteAndVelocity)
 
 TEST_F (MidiInput, BallFromMidiKeepsANoteOutsideTheStrategysRange)
 {
-    editor->setMidiInput ("keys-id");
+    instrument().setMidiInput ("keys-id");
     receive ("keys-id", { bytes (0x90, 0, 1), bytes (0x90, 127, 127) });
     EXPECT_EQ (balls(), (std::vector<std::pair<int, float>> { { 0, 1.0f }, { 127, 127.0f } }));
 }
@@ -82,7 +82,7 @@ TEST_F (MidiInput, BallFromMidiKeepsANoteOutsideTheStrategysRange)
 TEST_F (MidiInput, ControlChangeSetsTheRotationSpeed)
 {
     const std::vector<std::pair<int, float>> table { { 0, 0.0f }, { 1, 0.049473900f }, { 32, 1.5831648f }, { 64, 3.1663296f }, { 96, 4.7494941f }, { 126, 6.2337112f }, { 127, 0.0f } };
-    editor->setMidiInput ("keys-id");
+    instrument().setMidiInput ("keys-id");
 
     for (const auto& [value, speed] : table)
     {
@@ -105,7 +105,7 @@ TEST_F (MidiInput, ControlChangeSetsTheRotationSpeed)
 
 TEST_F (MidiInput, MessagesQueuedBetweenTwoUpdatesAreHandledInOneInArrivalOrder)
 {
-    editor->setMidiInput ("keys-id");
+    instrument().setMidiInput ("keys-id");
     std::vector<juce::MidiMessage> messages;
 
     for (auto i = 0; i < 10; ++i)
@@ -126,22 +126,22 @@ TEST_F (MidiInput, MessagesQueuedBetweenTwoUpdatesAreHandledInOneInArrivalOrder)
 
 TEST_F (MidiInput, EveryInputChosenKeepsFeedingTheEditor)
 {
-    editor->setMidiInput ("keys-id");
-    editor->setMidiInput ("sequencer-id");
+    instrument().setMidiInput ("keys-id");
+    instrument().setMidiInput ("sequencer-id");
     receive ("keys-id", { bytes (0x90, 50, 60) });
     receive ("sequencer-id", { bytes (0x90, 51, 61) });
     EXPECT_EQ (balls(), (std::vector<std::pair<int, float>> { { 50, 60.0f }, { 51, 61.0f } }));
 
     // Choosing an input again registers it once, not twice.
-    editor->setMidiInput ("keys-id");
+    instrument().setMidiInput ("keys-id");
     receive ("keys-id", { bytes (0x90, 52, 62) });
     EXPECT_EQ (balls().size(), 3u);
 }
 
 TEST_F (MidiInput, EmptyIdentifierEnablesNothingAndDoublesNothing)
 {
-    editor->setMidiInput ("keys-id");
-    editor->setMidiInput ("");
+    instrument().setMidiInput ("keys-id");
+    instrument().setMidiInput ("");
     receive ("keys-id", { bytes (0x90, 60, 100) });
     EXPECT_EQ (balls().size(), 1u);
 
@@ -153,7 +153,7 @@ TEST_F (MidiInput, EmptyIdentifierEnablesNothingAndDoublesNothing)
 TEST_F (MidiInput, InputThatCannotBeOpenedFeedsNothingAndReportsNothing)
 {
     testing::internal::CaptureStderr();
-    editor->setMidiInput ("unplugged-id");
+    instrument().setMidiInput ("unplugged-id");
     EXPECT_EQ (testing::internal::GetCapturedStderr(), "");
 
     receive ("unplugged-id", { bytes (0x90, 60, 100) });
@@ -162,7 +162,7 @@ TEST_F (MidiInput, InputThatCannotBeOpenedFeedsNothingAndReportsNothing)
 
 TEST_F (MidiInput, MessagesStillQueuedWhenTheEditorGoesAreDiscarded)
 {
-    editor->setMidiInput ("keys-id");
+    instrument().setMidiInput ("keys-id");
 
     for (auto i = 0; i < 100; ++i)
         midi.sendFromInput ("keys-id", bytes (0x90, 60, 100));
@@ -178,8 +178,8 @@ TEST_F (MidiInput, MessagesStillQueuedWhenTheEditorGoesAreDiscarded)
 
 TEST_F (MidiInput, FloodFromTheInputThreadWhileUpdatesRunAndTheEditorGoes)
 {
-    editor->setMidiInput ("keys-id");
-    editor->setMidiInput ("sequencer-id");
+    instrument().setMidiInput ("keys-id");
+    instrument().setMidiInput ("sequencer-id");
 
     // A player's gear that never stops sending: mostly controller changes and notes on another
     // channel, with now and then a note that drops a ball.

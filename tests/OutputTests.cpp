@@ -29,8 +29,8 @@ using Output = EditorFixture;
 
 TEST_F (Output, ContactSendsANoteOnNowAndItsNoteOffAHundredMillisecondsLater)
 {
-    editor->setMidiOutput ("synth-id");
-    editor->setMidiOutputChannel (10);
+    instrument().setMidiOutput ("synth-id");
+    instrument().setOutputChannel (10);
     editor->getWorld().spawnBall (60, 100.0f);
     ASSERT_TRUE (tickUntilANoteIsWritten());
     ASSERT_TRUE (midi.waitForWrittenMessages (2, 2000));
@@ -45,13 +45,13 @@ TEST_F (Output, ContactSendsANoteOnNowAndItsNoteOffAHundredMillisecondsLater)
 
 TEST_F (Output, VelocityIsTruncatedAndLimitedToMidiRange)
 {
-    editor->setMidiOutput ("synth-id");
+    instrument().setMidiOutput ("synth-id");
     const std::vector<std::pair<float, int>> velocities { { -5.0f, 0 }, { 0.0f, 0 }, { 0.99f, 0 }, { 1.0f, 1 }, { 126.9f, 126 }, { 127.0f, 127 }, { 300.0f, 127 } };
 
     for (const auto& [velocity, expected] : velocities)
     {
         midi.clearWrittenMessages();
-        editor->sendNoteOnMessage (64, velocity);
+        instrument().sendNoteOnMessage (64, velocity);
         ASSERT_TRUE (midi.waitForWrittenMessages (2, 2000)) << velocity;
         const auto written = midi.getWrittenMessages();
         EXPECT_EQ (written[0].bytes, (Bytes { 0x90, 64, (juce::uint8) expected })) << velocity;
@@ -61,14 +61,14 @@ TEST_F (Output, VelocityIsTruncatedAndLimitedToMidiRange)
 
 TEST_F (Output, ChannelIsLimitedToOneToSixteenAndNoteToSevenBits)
 {
-    editor->setMidiOutput ("synth-id");
+    instrument().setMidiOutput ("synth-id");
     const std::vector<std::pair<int, juce::uint8>> channels { { 1, 0x00 }, { 16, 0x0F }, { 0, 0x00 }, { -7, 0x00 }, { 17, 0x0F }, { 1000, 0x0F } };
 
     for (const auto& [channel, low] : channels)
     {
         midi.clearWrittenMessages();
-        editor->setMidiOutputChannel (channel);
-        editor->sendNoteOnMessage (128 + 5, 50.0f);
+        instrument().setOutputChannel (channel);
+        instrument().sendNoteOnMessage (128 + 5, 50.0f);
         ASSERT_TRUE (midi.waitForWrittenMessages (2, 2000)) << channel;
         const auto written = midi.getWrittenMessages();
         EXPECT_EQ (written[0].bytes, (Bytes { (juce::uint8) (0x90 | low), 5, 50 })) << channel;
@@ -78,10 +78,10 @@ TEST_F (Output, ChannelIsLimitedToOneToSixteenAndNoteToSevenBits)
 
 TEST_F (Output, TwoNotesFiftyMillisecondsApartEndInTheOrderTheyStarted)
 {
-    editor->setMidiOutput ("synth-id");
-    editor->sendNoteOnMessage (50, 80.0f);
+    instrument().setMidiOutput ("synth-id");
+    instrument().sendNoteOnMessage (50, 80.0f);
     juce::Thread::sleep (50);
-    editor->sendNoteOnMessage (50, 81.0f);
+    instrument().sendNoteOnMessage (50, 81.0f);
 
     ASSERT_TRUE (midi.waitForWrittenMessages (4, 2000));
     const auto written = midi.getWrittenMessages();
@@ -99,7 +99,7 @@ TEST_F (Output, WithNoOutputOpenNothingIsSentOrPrinted)
     testing::internal::CaptureStdout();
     editor->getWorld().spawnBall (60, 100.0f);
     tick (100);
-    editor->sendNoteOnMessage (60, 100.0f);
+    instrument().sendNoteOnMessage (60, 100.0f);
     EXPECT_EQ (testing::internal::GetCapturedStdout(), "");
     EXPECT_EQ (testing::internal::GetCapturedStderr(), "");
 
@@ -109,33 +109,33 @@ TEST_F (Output, WithNoOutputOpenNothingIsSentOrPrinted)
 
 TEST_F (Output, DeviceThatCannotBeOpenedIsReportedAndClosesThePreviousOne)
 {
-    editor->setMidiOutput ("synth-id");
+    instrument().setMidiOutput ("synth-id");
     ASSERT_EQ (midi.getNumOpenOutputs(), 1);
 
     for (const auto* identifier : { "gone-id", "" })
     {
         testing::internal::CaptureStderr();
-        editor->setMidiOutput (identifier);
+        instrument().setMidiOutput (identifier);
         EXPECT_EQ (testing::internal::GetCapturedStderr(), "Error opening midioutput device " + std::string (identifier) + "\n");
         EXPECT_EQ (midi.getNumOpenOutputs(), 0);
     }
 
-    editor->sendNoteOnMessage (60, 100.0f);
+    instrument().sendNoteOnMessage (60, 100.0f);
     juce::Thread::sleep (150);
     EXPECT_TRUE (midi.getWrittenMessages().empty());
 }
 
 TEST_F (Output, ReplacingTheOutputRightAfterANoteEndsTheNoteOnTheOldDevice)
 {
-    editor->setMidiOutput ("synth-id");
-    editor->sendNoteOnMessage (60, 100.0f);
-    editor->sendNoteOnMessage (62, 90.0f);
+    instrument().setMidiOutput ("synth-id");
+    instrument().sendNoteOnMessage (60, 100.0f);
+    instrument().sendNoteOnMessage (62, 90.0f);
     // Both notes are sounding: their Note Ons have gone out.
     ASSERT_TRUE (midi.waitForWrittenMessages (2, 2000));
-    editor->setMidiOutput ("drums-id");
+    instrument().setMidiOutput ("drums-id");
     EXPECT_EQ (midi.getNumOpenOutputs(), 1);
 
-    editor->sendNoteOnMessage (36, 127.0f);
+    instrument().sendNoteOnMessage (36, 127.0f);
     ASSERT_TRUE (midi.waitForWrittenMessages (6, 2000));
 
     const auto onSynth = midi.getWrittenMessages ("synth-id");
@@ -147,18 +147,18 @@ TEST_F (Output, ReplacingTheOutputRightAfterANoteEndsTheNoteOnTheOldDevice)
 
 TEST_F (Output, ReplacingAnOutputLongAfterItsNotesSendsNothingMore)
 {
-    editor->setMidiOutput ("synth-id");
-    editor->sendNoteOnMessage (60, 100.0f);
+    instrument().setMidiOutput ("synth-id");
+    instrument().sendNoteOnMessage (60, 100.0f);
     ASSERT_TRUE (midi.waitForWrittenMessages (2, 2000));
     juce::Thread::sleep (250);
 
-    editor->setMidiOutput ("drums-id");
+    instrument().setMidiOutput ("drums-id");
     EXPECT_EQ (midi.getWrittenMessages ("synth-id").size(), 2u);
 }
 
 TEST_F (Output, DestroyingTheEditorRightAfterAContactLeavesNoNoteSounding)
 {
-    editor->setMidiOutput ("synth-id");
+    instrument().setMidiOutput ("synth-id");
     editor->getWorld().spawnBall (60, 100.0f);
     ASSERT_TRUE (tickUntilANoteIsWritten());
     editor.reset();
@@ -171,7 +171,7 @@ TEST_F (Output, DestroyingTheEditorRightAfterAContactLeavesNoNoteSounding)
 
 TEST_F (Output, OutputThatCannotBeOpenedWhileNotesPlayLeavesNoneSoundingAndPlayGoesOn)
 {
-    editor->setMidiOutput ("synth-id");
+    instrument().setMidiOutput ("synth-id");
 
     for (auto i = 0; i < 20; ++i)
         editor->getWorld().spawnBall (40 + i, 100.0f);
@@ -182,7 +182,7 @@ TEST_F (Output, OutputThatCannotBeOpenedWhileNotesPlayLeavesNoneSoundingAndPlayG
     // The synth was unplugged after the list was made; the user picks it again.
     midi.removeOutput ("synth-id");
     testing::internal::CaptureStderr();
-    editor->setMidiOutput ("synth-id");
+    instrument().setMidiOutput ("synth-id");
     EXPECT_EQ (testing::internal::GetCapturedStderr(), "Error opening midioutput device synth-id\n");
     EXPECT_EQ (midi.getNumOpenOutputs(), 0);
 
@@ -195,7 +195,7 @@ TEST_F (Output, OutputThatCannotBeOpenedWhileNotesPlayLeavesNoneSoundingAndPlayG
 
     // Another output brings the sound back. The balls may have come to rest by now, so one more
     // is dropped to be heard.
-    editor->setMidiOutput ("drums-id");
+    instrument().setMidiOutput ("drums-id");
     editor->getWorld().spawnBall (60, 100.0f);
     ASSERT_TRUE (tickUntilANoteIsWritten());
 }

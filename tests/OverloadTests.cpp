@@ -32,13 +32,13 @@ protected:
     {
         midi.sendFromInput ("keys-id", juce::MidiMessage::noteOn (1, note, (juce::uint8) 90));
         ASSERT_TRUE (midi.waitUntilInputIsDelivered (2000));
-        editor->handleAsyncUpdate();
+        instrument().handleAsyncUpdate();
     }
 };
 
 TEST_F (BallLimit, NoSpawnOfAnyKindMakesABallAtTheLimit)
 {
-    editor->setMidiInput ("keys-id");
+    instrument().setMidiInput ("keys-id");
     fillToTheLimit();
 
     testing::internal::CaptureStdout();
@@ -91,7 +91,7 @@ TEST_F (BallLimit, TheMessageReturnsOnlyAfterTheCountFellBelowAndReachedTheLimit
 
 TEST_F (BallLimit, BelowTheLimitEveryClickAndNoteMakesItsBall)
 {
-    editor->setMidiInput ("keys-id");
+    instrument().setMidiInput ("keys-id");
 
     while (world().getBalls().size() < limit - 2)
         world().spawnBall (60, 64.0f);
@@ -111,47 +111,43 @@ TEST_F (BallLimit, BelowTheLimitEveryClickAndNoteMakesItsBall)
 namespace
 {
 /** Plays each note slowly, as an engine step crowded with contacts would take long. */
-class SlowNotePlayer final : public juce::AudioProcessorEditor
-    , public Physics::NotePlayer
+class SlowNotePlayer final : public Physics::NotePlayer
 {
 public:
-    explicit SlowNotePlayer (juce::AudioProcessor& owner)
-        : AudioProcessorEditor (owner)
-    {
-    }
-
-    void sendNoteOnMessage (int, float) override { juce::Thread::sleep (Physics::KelvorWorld::tickIntervalMs); }
+    void sendNoteOnMessage (int, float) override { juce::Thread::sleep (Instrument::tickIntervalMs); }
 };
 } // namespace
 
 TEST (TickPacing, AnOverrunningTickLeavesTheWindowAPauseBeforeTheNext)
 {
-    KelvorAudioProcessor processor;
-    SlowNotePlayer editor (processor);
-    Physics::KelvorWorld world (&editor);
-    ASSERT_EQ (world.getTimerInterval(), Physics::KelvorWorld::tickIntervalMs);
+    SlowNotePlayer player;
+    Physics::CLibraryRandom spawnRandom;
+    Physics::KelvorWorld world (player, spawnRandom);
+    TickTimer clock ([&world]
+                     { world.tick(); });
+    ASSERT_EQ (clock.getTimerInterval(), Instrument::tickIntervalMs);
 
     world.spawnBall (60, 100.0f);
     world.getBalls().back()->body->SetTransform (b2Vec2 (2.0f, 2.94f), 0.0f);
 
     // Ticks until the ball lands: that tick plays a note and overruns.
-    for (auto i = 0; i < 100 && world.getTimerInterval() == Physics::KelvorWorld::tickIntervalMs; ++i)
-        world.timerCallback();
+    for (auto i = 0; i < 100 && clock.getTimerInterval() == Instrument::tickIntervalMs; ++i)
+        clock.timerCallback();
 
-    EXPECT_EQ (world.getTimerInterval(), Physics::KelvorWorld::minimumPauseMs);
+    EXPECT_EQ (clock.getTimerInterval(), TickTimer::minimumPauseMs);
 
     // The next quick tick restores the usual interval.
     world.getBalls().back()->body->SetTransform (b2Vec2 (2.0f, 2.0f), 0.0f);
     world.getBalls().back()->body->SetLinearVelocity (b2Vec2 (0.0f, 0.0f));
-    world.timerCallback();
-    EXPECT_EQ (world.getTimerInterval(), Physics::KelvorWorld::tickIntervalMs);
+    clock.timerCallback();
+    EXPECT_EQ (clock.getTimerInterval(), Instrument::tickIntervalMs);
 
-    // A world whose timer was stopped, as a test or a renderer ticks it, is never restarted.
-    world.stopTimer();
+    // A clock that was stopped, as a test or a renderer ticks by hand, is never restarted.
+    clock.stopTimer();
     world.getBalls().back()->body->SetTransform (b2Vec2 (2.0f, 2.94f), 0.0f);
 
     for (auto i = 0; i < 100; ++i)
-        world.timerCallback();
+        clock.timerCallback();
 
-    EXPECT_FALSE (world.isTimerRunning());
+    EXPECT_FALSE (clock.isTimerRunning());
 }

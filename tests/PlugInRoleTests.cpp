@@ -1,13 +1,12 @@
-#include <app/PluginEditor.h>
-#include <app/PluginProcessor.h>
+#include <core/PluginEditor.h>
 #include <gtest/gtest.h>
 #include <helpers/EditorFixture.h>
-#include <helpers/LoopbackMidi.h>
+#include <helpers/MessageLoop.h>
+#include <plugin/HostedProcessor.h>
+#include <standalone/PluginProcessor.h>
 
 namespace
 {
-using Role = KelvorAudioProcessor::Role;
-
 InstrumentSettings someSettings()
 {
     InstrumentSettings settings;
@@ -25,14 +24,14 @@ auto tied (const InstrumentSettings& s)
     return std::tie (s.scale, s.key, s.inputChannel, s.outputChannel, s.sides, s.spin);
 }
 
-juce::MemoryBlock stateOf (KelvorAudioProcessor& processor)
+juce::MemoryBlock stateOf (HostedProcessor& processor)
 {
     juce::MemoryBlock state;
     processor.getStateInformation (state);
     return state;
 }
 
-void loadState (KelvorAudioProcessor& processor, const juce::MemoryBlock& state)
+void loadState (HostedProcessor& processor, const juce::MemoryBlock& state)
 {
     processor.setStateInformation (state.getData(), (int) state.getSize());
 }
@@ -46,8 +45,8 @@ size_t ballCount (HostedInstrument& hosted)
 
 TEST (PlugIn, TakesAndGivesMidiWithOneSilentStereoOutput)
 {
-    KelvorAudioProcessor processor (Role::plugIn);
-    EXPECT_EQ (processor.getHostedInstrument()->getSettings().scale, NoteStrategy::Strategy::random);
+    HostedProcessor processor;
+    EXPECT_EQ (processor.getHostedInstrument().getSettings().scale, NoteStrategy::Strategy::random);
     EXPECT_TRUE (processor.acceptsMidi());
     EXPECT_TRUE (processor.producesMidi());
     EXPECT_FALSE (processor.isMidiEffect());
@@ -74,7 +73,7 @@ TEST (PlugIn, TakesAndGivesMidiWithOneSilentStereoOutput)
     EXPECT_FALSE (standalone.acceptsMidi());
     EXPECT_FALSE (standalone.producesMidi());
     EXPECT_EQ (standalone.getBusCount (false), 0);
-    EXPECT_EQ (standalone.getHostedInstrument(), nullptr);
+    EXPECT_EQ (standalone.getInstrument(), nullptr);
 
     // The output is silence, and the host's MIDI is acted on (channel 1 is listened to), not passed on.
     processor.setNonRealtime (true);
@@ -102,32 +101,32 @@ TEST (PlugIn, TakesAndGivesMidiWithOneSilentStereoOutput)
             EXPECT_EQ (metadata.getMessage().getChannel(), 1);
     }
 
-    EXPECT_EQ (ballCount (*processor.getHostedInstrument()), 200u);
+    EXPECT_EQ (ballCount (processor.getHostedInstrument()), 200u);
     processor.releaseResources();
 }
 
 TEST (PlugInState, SettingsComeBackFromTheHostsProjectAndBallsDoNot)
 {
-    KelvorAudioProcessor saved (Role::plugIn);
-    saved.getHostedInstrument()->setSettings (someSettings());
+    HostedProcessor saved;
+    saved.getHostedInstrument().setSettings (someSettings());
 
     {
-        const juce::ScopedLock lock (saved.getHostedInstrument()->getLock());
-        saved.getHostedInstrument()->getInstrument().getWorld().spawnBall (60, 100.0f);
+        const juce::ScopedLock lock (saved.getHostedInstrument().getLock());
+        saved.getHostedInstrument().getInstrument().getWorld().spawnBall (60, 100.0f);
     }
 
-    KelvorAudioProcessor loaded (Role::plugIn);
+    HostedProcessor loaded;
 
     {
-        const juce::ScopedLock lock (loaded.getHostedInstrument()->getLock());
-        loaded.getHostedInstrument()->getInstrument().getWorld().spawnBall (62, 100.0f);
+        const juce::ScopedLock lock (loaded.getHostedInstrument().getLock());
+        loaded.getHostedInstrument().getInstrument().getWorld().spawnBall (62, 100.0f);
     }
 
     loadState (loaded, stateOf (saved));
 
-    EXPECT_EQ (tied (loaded.getHostedInstrument()->getSettings()), tied (someSettings()));
-    EXPECT_EQ (ballCount (*loaded.getHostedInstrument()), 0u);
-    EXPECT_EQ (ballCount (*saved.getHostedInstrument()), 1u);
+    EXPECT_EQ (tied (loaded.getHostedInstrument().getSettings()), tied (someSettings()));
+    EXPECT_EQ (ballCount (loaded.getHostedInstrument()), 0u);
+    EXPECT_EQ (ballCount (saved.getHostedInstrument()), 1u);
 
     // Saved again, the same bytes: nothing is lost or rounded on the way.
     EXPECT_EQ (stateOf (loaded), stateOf (saved));
@@ -167,16 +166,16 @@ TEST (PlugInState, WhatCannotBeReadKeepsTheCurrentSettings)
     for (const auto& state : states)
     {
         SCOPED_TRACE (state.name);
-        KelvorAudioProcessor processor (Role::plugIn);
-        processor.getHostedInstrument()->setSettings (someSettings());
+        HostedProcessor processor;
+        processor.getHostedInstrument().setSettings (someSettings());
         processor.setStateInformation (state.bytes.getData(), (int) state.bytes.getSize());
-        EXPECT_EQ (tied (processor.getHostedInstrument()->getSettings()), tied (someSettings()));
+        EXPECT_EQ (tied (processor.getHostedInstrument().getSettings()), tied (someSettings()));
     }
 
     // Each value is taken on its own: a good one beside bad ones still loads.
-    KelvorAudioProcessor processor (Role::plugIn);
+    HostedProcessor processor;
     loadState (processor, xmlState ("sides=\"5\" scale=\"major\" inputChannel=\"0\""));
-    const auto settings = processor.getHostedInstrument()->getSettings();
+    const auto settings = processor.getHostedInstrument().getSettings();
     EXPECT_EQ (settings.sides, 5);
     EXPECT_EQ (settings.scale, NoteStrategy::Strategy::major);
     EXPECT_EQ (settings.inputChannel, 1);
@@ -184,14 +183,11 @@ TEST (PlugInState, WhatCannotBeReadKeepsTheCurrentSettings)
 
 TEST (PlugInEditor, ShowsTheProcessorsInstrumentWhichLivesOnWhenTheWindowCloses)
 {
-    LoopbackMidi devices;
-    devices.addInput ("Keyboard", "keys-id");
-    devices.addOutput ("Synth", "synth-id");
-    KelvorAudioProcessor processor (Role::plugIn);
-    auto& hosted = *processor.getHostedInstrument();
+    HostedProcessor processor;
+    auto& hosted = processor.getHostedInstrument();
     hosted.setSettings (someSettings());
 
-    auto editor = std::make_unique<KelvorAudioProcessorEditor> (processor, devices);
+    auto editor = std::make_unique<KelvorAudioProcessorEditor> (processor, hosted);
     EXPECT_EQ (&editor->getInstrument(), &hosted.getInstrument());
 
     // The host routes the MIDI: the device boxes say so, list nothing and take no clicks.
@@ -241,7 +237,7 @@ TEST (PlugInEditor, ShowsTheProcessorsInstrumentWhichLivesOnWhenTheWindowCloses)
     EXPECT_GT (ballHeight(), heightBefore);
 
     // Opened again, the window shows the same ball and the settings chosen before.
-    editor = std::make_unique<KelvorAudioProcessorEditor> (processor, devices);
+    editor = std::make_unique<KelvorAudioProcessorEditor> (processor, hosted);
     EXPECT_EQ (editor->getWorld().getBalls().size(), 1u);
     EXPECT_EQ (editor->getBoxes()[3]->comboBox.getSelectedId(), 9);
 
@@ -254,8 +250,9 @@ TEST (PlugInEditor, ShowsTheProcessorsInstrumentWhichLivesOnWhenTheWindowCloses)
                    juce::MemoryBlock state;
                    juce::AudioProcessor::copyXmlToBinary (*loaded.toXml(), state);
                    return state; }());
-    for (auto waited = 0; waited < 5000 && editor->getBoxes()[3]->comboBox.getSelectedId() != 2; waited += 10)
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (10);
+    runMessageLoopUntil ([&editor]
+                         { return editor->getBoxes()[3]->comboBox.getSelectedId() == 2; },
+                         5000);
 
     EXPECT_EQ (editor->getBoxes()[3]->comboBox.getSelectedId(), 2);
     EXPECT_EQ (editor->getBoxes()[4]->comboBox.getText(), "random");

@@ -1,6 +1,6 @@
-#include <app/PluginEditor.h>
-#include <app/PluginProcessor.h>
+#include <core/PluginEditor.h>
 #include <gtest/gtest.h>
+#include <standalone/PluginProcessor.h>
 
 namespace
 {

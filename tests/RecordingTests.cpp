@@ -1,7 +1,7 @@
-#include <app/CommandLine.h>
-#include <app/NoteRecorder.h>
 #include <helpers/EditorFixture.h>
 #include <music/NoteMessages.h>
+#include <standalone/CommandLine.h>
+#include <standalone/NoteRecorder.h>
 
 namespace
 {
@@ -145,7 +145,7 @@ TEST_F (RecordingEditor, NotesAreRecordedWithTheOutputsBytesWhetherOrNotAnOutput
     {
         NoteRecorder recorder (file.getFile());
         NoteRecorder::setActive (&recorder);
-        editor->setMidiOutputChannel (9);
+        instrument().setOutputChannel (9);
         editor->getWorld().spawnBall (61, 90.0f);
         tick (50);
 
@@ -153,7 +153,7 @@ TEST_F (RecordingEditor, NotesAreRecordedWithTheOutputsBytesWhetherOrNotAnOutput
         ASSERT_EQ (recorder.update(), "");
         ASSERT_FALSE (notesIn (readMidiFile (file.getFile())).empty());
 
-        editor->setMidiOutput ("synth-id");
+        instrument().setMidiOutput ("synth-id");
         editor->getWorld().spawnBall (62, 90.0f);
         ASSERT_TRUE (tickUntilANoteIsWritten());
         editor.reset();

@@ -1,5 +1,5 @@
-#include <app/Renderer.h>
 #include <gtest/gtest.h>
+#include <render/Renderer.h>
 #include <set>
 
 namespace

@@ -65,8 +65,8 @@ TEST_F (Soak, AnHourOfPlayKeepsMemoryFlatBallsBoundedAndNoNoteSounding)
     size_t mostBalls = 0;
     double ballTicks = 0.0;
 
-    editor->setMidiOutput ("synth-id");
-    editor->setMidiInput ("keys-id");
+    instrument().setMidiOutput ("synth-id");
+    instrument().setMidiInput ("keys-id");
     testing::internal::CaptureStdout();
 
     for (auto tick = 0; tick < ticks; ++tick)
@@ -97,10 +97,10 @@ TEST_F (Soak, AnHourOfPlayKeepsMemoryFlatBallsBoundedAndNoNoteSounding)
         if (tick % 5 == 0 || tick % 50 == 25)
         {
             ASSERT_TRUE (midi.waitUntilInputIsDelivered (5000));
-            editor->handleAsyncUpdate();
+            instrument().handleAsyncUpdate();
         }
 
-        editor->getWorld().timerCallback();
+        instrument().tick();
 
         const auto balls = editor->getWorld().getBalls().size();
         mostBalls = std::max (mostBalls, balls);

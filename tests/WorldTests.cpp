@@ -14,9 +14,9 @@ int countFixtures (const b2Body& body)
 
 std::vector<b2Vec2> spawnPoints (int count)
 {
-    KelvorAudioProcessor processor;
-    NoteRecordingEditor editor (processor);
-    Physics::KelvorWorld world (&editor);
+    RecordingNotePlayer player;
+    Physics::CLibraryRandom spawnRandom;
+    Physics::KelvorWorld world (player, spawnRandom);
     std::vector<b2Vec2> points;
 
     for (auto i = 0; i < count; ++i)
@@ -37,8 +37,6 @@ TEST_F (World, StartsWithWallsAndATriangleAndNoBalls)
     EXPECT_EQ (physicsWorld.GetBodyCount(), 2);
     EXPECT_EQ (physicsWorld.GetGravity(), b2Vec2 (0.0f, 10.0f));
     EXPECT_TRUE (world.getBalls().empty());
-    EXPECT_TRUE (world.isTimerRunning());
-    EXPECT_EQ (world.getTimerInterval(), 60);
     EXPECT_EQ (world.getBounds(), juce::Rectangle<float> (0.0f, 0.0f, 4.0f, 4.0f));
 
     auto& walls = *world.getWalls();
@@ -135,18 +133,18 @@ TEST_F (World, BallHittingASideSendsItsOwnNoteOnEveryBounce)
 {
     world.spawnBall (72, 33.0f);
 
-    for (auto i = 0; i < 100 && editor.notes.empty(); ++i)
+    for (auto i = 0; i < 100 && player.notes.empty(); ++i)
         tick();
 
-    ASSERT_EQ (editor.notes.size(), 1u);
-    EXPECT_EQ (editor.notes[0].noteNumber, 72);
-    EXPECT_EQ (editor.notes[0].velocity, 33.0f);
+    ASSERT_EQ (player.notes.size(), 1u);
+    EXPECT_EQ (player.notes[0].noteNumber, 72);
+    EXPECT_EQ (player.notes[0].velocity, 33.0f);
 
     // Every later note is the same ball's own, bounce after bounce.
     tick (200);
-    EXPECT_GT (editor.notes.size(), 1u);
+    EXPECT_GT (player.notes.size(), 1u);
 
-    for (const auto& note : editor.notes)
+    for (const auto& note : player.notes)
     {
         EXPECT_EQ (note.noteNumber, 72);
         EXPECT_EQ (note.velocity, 33.0f);
@@ -160,10 +158,10 @@ TEST_F (World, TwoBallsMeetingSendTwoNotesInFixtureOrder)
     auto& lower = ballAt ({ 2.0f, 2.0f }, 50, 20.0f);
     upper.body->SetLinearVelocity ({ 0.0f, 0.5f });
 
-    for (auto i = 0; i < 20 && editor.notes.empty(); ++i)
+    for (auto i = 0; i < 20 && player.notes.empty(); ++i)
         tick();
 
-    ASSERT_EQ (editor.notes.size(), 2u);
+    ASSERT_EQ (player.notes.size(), 2u);
 
     b2Contact* contact = world.getPhysicsWorld().GetContactList();
     while (contact != nullptr && ! (contact->IsTouching() && contact->GetFixtureA()->GetBody()->GetUserData() != nullptr && contact->GetFixtureB()->GetBody()->GetUserData() != nullptr))
@@ -172,10 +170,10 @@ TEST_F (World, TwoBallsMeetingSendTwoNotesInFixtureOrder)
     ASSERT_NE (contact, nullptr);
     const auto& ballA = *static_cast<Physics::Ball*> (contact->GetFixtureA()->GetBody()->GetUserData());
     const auto& ballB = *static_cast<Physics::Ball*> (contact->GetFixtureB()->GetBody()->GetUserData());
-    EXPECT_EQ (editor.notes[0].noteNumber, ballA.note);
-    EXPECT_EQ (editor.notes[0].velocity, ballA.velocity);
-    EXPECT_EQ (editor.notes[1].noteNumber, ballB.note);
-    EXPECT_EQ (editor.notes[1].velocity, ballB.velocity);
+    EXPECT_EQ (player.notes[0].noteNumber, ballA.note);
+    EXPECT_EQ (player.notes[0].velocity, ballA.velocity);
+    EXPECT_EQ (player.notes[1].noteNumber, ballB.note);
+    EXPECT_EQ (player.notes[1].velocity, ballB.velocity);
     EXPECT_NE (&ballA, &ballB);
     juce::ignoreUnused (lower);
 }
@@ -189,7 +187,7 @@ TEST_F (World, BallAtAWallIsCountedUntilTheNextTickAndSendsNothing)
         EXPECT_EQ (world.getBalls().size(), 1u) << position.x << ", " << position.y;
         tick();
         EXPECT_TRUE (world.getBalls().empty()) << position.x << ", " << position.y;
-        EXPECT_TRUE (editor.notes.empty());
+        EXPECT_TRUE (player.notes.empty());
         EXPECT_EQ (world.getPhysicsWorld().GetBodyCount(), 2);
     }
 }
@@ -203,8 +201,8 @@ TEST_F (World, BallTouchingAWallAndASideStillSoundsAndGoes)
     ball.body->SetLinearVelocity ({ 2.0f, 0.0f });
 
     tick();
-    ASSERT_FALSE (editor.notes.empty());
-    EXPECT_EQ (editor.notes[0].noteNumber, 70);
+    ASSERT_FALSE (player.notes.empty());
+    EXPECT_EQ (player.notes[0].noteNumber, 70);
     EXPECT_EQ (world.getBalls().size(), 1u);
     tick();
     EXPECT_TRUE (world.getBalls().empty());

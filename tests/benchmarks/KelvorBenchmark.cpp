@@ -14,12 +14,15 @@
 //   KelvorBenchmark --plugin-blocks             (the plug-in's processBlock in real time, 100 and 1,000 balls)
 // KelvorBenchmarkStock is the same program on the engine as the framework ships it.
 
-#include <app/NoteRecorder.h>
-#include <app/PluginEditor.h>
-#include <app/Renderer.h>
+#include <core/PluginEditor.h>
 #include <helpers/LoopbackMidi.h>
+#include <helpers/MessageLoop.h>
 #include <helpers/ProcessStatus.h>
 #include <music/NoteMessages.h>
+#include <plugin/HostedProcessor.h>
+#include <render/Renderer.h>
+#include <standalone/NoteRecorder.h>
+#include <standalone/PluginProcessor.h>
 
 #include <algorithm>
 #include <atomic>
@@ -99,26 +102,35 @@ void fillAndSettle (Physics::KelvorWorld& world, int numBalls, float angularVelo
         world.tick();
 }
 
+/** The standalone's window and instrument with an output open, its balls fallen and gathered in
+    the polygon, then turning; ticked by hand, as its clock would. */
 struct Scene
 {
     LoopbackMidi midi;
-    KelvorAudioProcessor processor;
-    std::unique_ptr<KelvorAudioProcessorEditor> editor;
+    KelvorAudioProcessor processor { midi };
+    std::unique_ptr<juce::AudioProcessorEditor> editor;
+    StandaloneInstrument* instrument = nullptr;
 
     Scene (int numBalls, float angularVelocity, int settlingTicks, int turningTicks = 0)
     {
         midi.addOutput ("Benchmark synth", "synth");
-        editor = std::make_unique<KelvorAudioProcessorEditor> (processor, midi);
-        editor->setMidiOutput ("synth");
+        editor.reset (processor.createEditorIfNeeded());
+        instrument = processor.getInstrument();
+        instrument->setMidiOutput ("synth");
+        instrument->getClock().stopTimer();
 
-        auto& world = editor->getWorld();
-        world.stopTimer();
+        auto& world = instrument->getWorld();
         // The ball limit's own measurement goes past it.
         world.setBallLimit (std::max (world.getBallLimit(), (size_t) numBalls));
         fillAndSettle (world, numBalls, angularVelocity, settlingTicks, turningTicks);
     }
 
     ~Scene() { editor.reset(); }
+
+    Physics::KelvorWorld& world() { return instrument->getWorld(); }
+
+    /** One tick of the window's clock: the world's, then the repaint request. */
+    void tick() { instrument->tick(); }
 };
 
 constexpr float quarterTurnPerSecond = 1.5707964f;
@@ -161,14 +173,14 @@ EngineFigures measureEngineScene (const EngineScene& engineScene, const juce::Fi
     const auto crowded = engineScene.balls >= 1000;
     const auto ticks = crowded ? 30 : 200;
     Scene scene (engineScene.balls, engineScene.angularVelocity, crowded ? 150 : 250, engineScene.angularVelocity > 0.0f ? 50 : 0);
-    auto& world = scene.editor->getWorld();
+    auto& world = scene.world();
 
     std::vector<double> total, collide, solve, timeOfImpact, contacts;
 
     for (auto i = 0; i < ticks; ++i)
     {
         const auto start = Clock::now();
-        world.timerCallback();
+        scene.tick();
         total.push_back (millisecondsSince (start));
 
         const auto& profile = world.getPhysicsWorld().GetProfile();
@@ -272,9 +284,8 @@ void sweepBallCounts()
     for (const auto balls : { 1000, 1250, 1500, 1750, 2000 })
     {
         Scene scene (balls, quarterTurnPerSecond, 150, 50);
-        auto& world = scene.editor->getWorld();
-        const auto total = timeEach (300, [&world]
-                                     { world.timerCallback(); });
+        const auto total = timeEach (300, [&scene]
+                                     { scene.tick(); });
 
         const auto summary = summarise (total);
         std::cout << "| " << balls << " | " << fixed (summary.median, 2) << " | " << fixed (summary.p99, 2) << " | "
@@ -317,7 +328,7 @@ void measureNoteSending()
     for (auto i = 0; i < 20000; ++i)
     {
         const auto start = Clock::now();
-        scene.editor->sendNoteOnMessage (36 + i % 48, 100.0f);
+        scene.instrument->sendNoteOnMessage (36 + i % 48, 100.0f);
         microseconds.push_back (millisecondsSince (start) * 1000.0);
     }
 
@@ -327,7 +338,7 @@ void measureNoteSending()
 void measureInputBurst()
 {
     Scene scene (0, 0.0f, 0);
-    auto& editor = *scene.editor;
+    auto& instrument = *scene.instrument;
     std::vector<double> updates, holds;
 
     for (auto run = 0; run < 20; ++run)
@@ -340,17 +351,17 @@ void measureInputBurst()
                 const auto message = i % 2 == 0 ? juce::MidiMessage::noteOn (1, 36 + i % 48, (juce::uint8) (1 + i % 126))
                                                  : juce::MidiMessage::controllerEvent (1, 7, i % 128);
                 const auto start = Clock::now();
-                editor.handleIncomingMidiMessage (nullptr, message);
+                instrument.handleIncomingMidiMessage (nullptr, message);
                 holds.push_back (millisecondsSince (start) * 1000.0);
             } });
         input.join();
 
         const auto start = Clock::now();
-        editor.handleAsyncUpdate();
+        instrument.handleAsyncUpdate();
         updates.push_back (millisecondsSince (start));
 
         // Clearing the 5,000 new balls is not part of the update.
-        editor.getWorld().createPolygon (3);
+        instrument.getWorld().createPolygon (3);
     }
 
     printRow ("handleAsyncUpdate, burst of 10,000 (5,000 Note On, 5,000 CC)", summarise (updates), "ms", 2);
@@ -459,14 +470,15 @@ void measureFeedbackLoop (size_t limit)
     midi.addInput ("Patch in", "loop-in");
     midi.connectOutputToInput ("loop-out", "loop-in");
 
-    KelvorAudioProcessor processor;
-    auto editor = std::make_unique<KelvorAudioProcessorEditor> (processor, midi);
-    editor->setMidiOutput ("loop-out");
-    editor->setMidiInput ("loop-in");
-    auto& world = editor->getWorld();
+    KelvorAudioProcessor processor (midi);
+    std::unique_ptr<juce::AudioProcessorEditor> editor (processor.createEditorIfNeeded());
+    auto& instrument = *processor.getInstrument();
+    instrument.setMidiOutput ("loop-out");
+    instrument.setMidiInput ("loop-in");
+    auto& world = instrument.getWorld();
 
-    // Ticks every 60 ms as the timer would, with the message loop delivering the echoes between them.
-    world.stopTimer();
+    // Ticks every 60 ms as the clock would, with the message loop delivering the echoes between them.
+    instrument.getClock().stopTimer();
     world.setBallLimit (limit);
     world.spawnBall (60, 100.0f);
 
@@ -485,10 +497,10 @@ void measureFeedbackLoop (size_t limit)
     {
         const auto due = tick * tickBudgetMs;
         const auto wait = due - millisecondsSince (start);
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (std::max (1, (int) wait));
+        runMessageLoopFor (std::max (1, (int) wait));
 
         const auto tickStart = Clock::now();
-        world.timerCallback();
+        instrument.tick();
         const auto tickMs = millisecondsSince (tickStart);
         const auto seconds = millisecondsSince (start) / 1000.0;
         const auto balls = world.getBalls().size();
@@ -552,8 +564,8 @@ void measurePlugInBlocks()
 
     for (const auto balls : { 100, 1000 })
     {
-        KelvorAudioProcessor processor (KelvorAudioProcessor::Role::plugIn);
-        auto& hosted = *processor.getHostedInstrument();
+        HostedProcessor processor;
+        auto& hosted = processor.getHostedInstrument();
         auto& world = hosted.getInstrument().getWorld();
 
         // Nothing ticks before the host prepares: the balls settle, then the polygon turns.

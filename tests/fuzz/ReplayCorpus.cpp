@@ -19,6 +19,13 @@ int main (int argc, char** argv)
     {
         std::vector<std::filesystem::path> files;
 
+        // A path that is not there replays nothing: a mistyped corpus must not pass for an empty one.
+        if (! std::filesystem::exists (argv[i]))
+        {
+            std::cerr << "No such input or folder: " << argv[i] << std::endl;
+            return 1;
+        }
+
         if (std::filesystem::is_directory (argv[i]))
         {
             for (const auto& entry : std::filesystem::directory_iterator (argv[i]))

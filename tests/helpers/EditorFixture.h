@@ -1,9 +1,10 @@
 #pragma once
 
-#include <app/PluginEditor.h>
-#include <app/PluginProcessor.h>
+#include <core/PluginEditor.h>
 #include <gtest/gtest.h>
 #include <helpers/LoopbackMidi.h>
+#include <helpers/MessageLoop.h>
+#include <standalone/PluginProcessor.h>
 
 /** Releases the mouse button at a point of a component, in pixels, as the window would report it. */
 inline void mouseUpAt (juce::Component& component, juce::Point<float> position)
@@ -13,7 +14,7 @@ inline void mouseUpAt (juce::Component& component, juce::Point<float> position)
     component.mouseUp (juce::MouseEvent (source, position, {}, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, &component, &component, now, position, now, 1, false));
 }
 
-/** A processor and its editor on loopback MIDI devices, with no window and no display. */
+/** The standalone's processor and its window on loopback MIDI devices, with no display. */
 class EditorFixture : public testing::Test
 {
 protected:
@@ -23,8 +24,8 @@ protected:
         midi.addInput ("Sequencer", "sequencer-id");
         midi.addOutput ("Synth", "synth-id");
         midi.addOutput ("Drum machine", "drums-id");
-        processor = std::make_unique<KelvorAudioProcessor>();
-        editor = std::make_unique<KelvorAudioProcessorEditor> (*processor, midi);
+        processor = std::make_unique<KelvorAudioProcessor> (midi);
+        editor.reset (dynamic_cast<KelvorAudioProcessorEditor*> (processor->createEditorIfNeeded()));
     }
 
     void TearDown() override
@@ -34,11 +35,14 @@ protected:
         processor.reset();
     }
 
-    /** Runs a number of world ticks, as the timer would. */
+    /** The instrument that the window shows. */
+    StandaloneInstrument& instrument() { return *processor->getInstrument(); }
+
+    /** Runs a number of world ticks, as the window's clock would. */
     void tick (int count = 1)
     {
         for (auto i = 0; i < count; ++i)
-            editor->getWorld().timerCallback();
+            instrument().tick();
     }
 
     /** Ticks until a contact has played a note and its Note On has been written. */
@@ -70,7 +74,7 @@ protected:
     /** Lets the message loop run, so that asynchronous notifications and updates are delivered. */
     static void runMessageLoop (int milliseconds = 20)
     {
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (milliseconds);
+        runMessageLoopFor (milliseconds);
     }
 
     float angularVelocity() { return editor->getWorld().getPolygon().body->GetAngularVelocity(); }

@@ -1,6 +1,6 @@
 #pragma once
 
-#include <app/MidiDevices.h>
+#include <standalone/MidiDevices.h>
 
 #include <condition_variable>
 #include <deque>

@@ -1,13 +1,11 @@
 #pragma once
 
-#include <app/PluginProcessor.h>
 #include <gtest/gtest.h>
 #include <helpers/Box2DPrinting.h>
 #include <physics/KelvorWorld.h>
 
-/** An editor stand-in that only records the notes the world plays. */
-class NoteRecordingEditor final : public juce::AudioProcessorEditor
-    , public Physics::NotePlayer
+/** A note player that only records the notes the world plays. */
+class RecordingNotePlayer final : public Physics::NotePlayer
 {
 public:
     struct Note
@@ -16,29 +14,25 @@ public:
         float velocity;
     };
 
-    explicit NoteRecordingEditor (juce::AudioProcessor& owner)
-        : AudioProcessorEditor (owner)
-    {
-    }
-
     void sendNoteOnMessage (int noteNumber, float velocity) override { notes.push_back ({ noteNumber, velocity }); }
 
     std::vector<Note> notes;
 };
 
-/** A world of its own, owned by a recording editor, stepped by calling its tick directly. */
+/** A world of its own, playing to a recording player, its balls placed as the standalone places
+    them, and stepped by calling its tick directly. */
 class WorldFixture : public testing::Test
 {
 protected:
-    KelvorAudioProcessor processor;
-    NoteRecordingEditor editor { processor };
-    Physics::KelvorWorld world { &editor };
+    RecordingNotePlayer player;
+    Physics::CLibraryRandom spawnRandom;
+    Physics::KelvorWorld world { player, spawnRandom };
 
-    /** Runs a number of ticks, as the timer would. */
+    /** Runs a number of ticks, as a clock would. */
     void tick (int count = 1)
     {
         for (auto i = 0; i < count; ++i)
-            world.timerCallback();
+            world.tick();
     }
 
     /** Spawns a ball and moves it, at rest, to the given world point. */

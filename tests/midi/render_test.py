@@ -7,6 +7,7 @@ not write, and every kind of bad input refused with one line and no file.
 
 import os
 import pwd
+import shutil
 import subprocess
 import sys
 import tempfile
@@ -103,17 +104,31 @@ class Render(unittest.TestCase):
 
     def test_bad_input_gets_one_line_naming_what_is_wrong_and_no_file(self):
         good = self.write_script("0 click 250 250\n")
-        unreadable = self.write_script("0 click 250 250\n", "unreadable.txt")
+        # What another user may read depends on every folder above the file: these live in a folder
+        # of known permissions outside the checkout, which that user may enter.
+        shared = tempfile.mkdtemp()
+        self.addCleanup(shutil.rmtree, shared, ignore_errors=True)
+        os.chmod(shared, 0o755)
+        unreadable = os.path.join(shared, "unreadable.txt")
+        locked = os.path.join(shared, "locked")
+        os.mkdir(locked)
+        for script in (unreadable, os.path.join(locked, "inside.txt")):
+            with open(script, "w") as file:
+                file.write("0 click 250 250\n")
         os.chmod(unreadable, 0)
+        os.chmod(locked, 0)
+        self.addCleanup(os.chmod, locked, 0o755)
         out = self.path("never.mid")
         nobody = pwd.getpwnam("nobody").pw_uid
+        other_user = nobody if os.getuid() == 0 else None
         cases = [
             ("unknown action", [self.write_script("0 click 1 1\n1.5 jump\n", "a.txt")], "a.txt:2: unknown action 'jump'", None),
             ("time backwards", [self.write_script("2 key 3\n1 key 4\n", "b.txt")], "b.txt:2: time 1 goes back", None),
             ("sides out of range", [self.write_script("0 key 2\n", "c.txt")], "c.txt:1: key takes one of 3 4 5 6 7 8 9 R I D", None),
             ("velocity out of range", [self.write_script("0 note 60 128\n", "d.txt")], "d.txt:1: velocity 128 is not 0 to 127", None),
             ("missing script", [self.path("missing.txt")], "missing.txt: no such script file", None),
-            ("unreadable script", [unreadable], "unreadable.txt: cannot be read", nobody if os.getuid() == 0 else None),
+            ("unreadable script", [unreadable], "unreadable.txt: cannot be read (Permission denied)", other_user),
+            ("script in a folder that may not be entered", [os.path.join(locked, "inside.txt")], "locked/inside.txt: cannot be read (Permission denied)", other_user),
             ("channel out of range", [good, "--channel", "17"], "--channel 17 is not a MIDI channel from 1 to 16", None),
             ("channel zero", [good, "--channel", "0"], "--channel 0 is not a MIDI channel from 1 to 16", None),
         ]

@@ -4,7 +4,6 @@
 #include <helpers/BlockRun.h>
 #include <juce_audio_processors/juce_audio_processors.h>
 
-#include <cstdlib>
 #include <iostream>
 
 namespace
@@ -141,9 +140,8 @@ TEST (PluginHost, NotesComeOnTheTicksWithTheirNoteOffsInEveryFormatRateAndBlockS
             ASSERT_NE (loaded.instance, nullptr);
             auto& plugin = *loaded.instance;
 
-            // The spawn points come from the C library's generator, which the plug-in shares with
-            // this process: seeded alike, both formats drop their balls at the same points.
-            std::srand (11);
+            // Every instance draws from a generator of its own, from the same seed: both formats drop
+            // their balls at the same points.
             plugin.setNonRealtime (true);
             plugin.prepareToPlay (testCase.rate, 4096);
             const auto total = samplesOf (testCase.seconds, testCase.rate);

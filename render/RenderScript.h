@@ -31,7 +31,7 @@ struct RenderScript
         double seconds;
         Kind kind;
         float x = 0.0f, y = 0.0f; // click
-        int number = 0;           // note number, controller value, scale (a NoteStrategy::Strategy)
+        int number = 0;           // note number or controller value
         int velocity = 0;         // note velocity
         juce::String name;        // key, scale or root
         int line = 0;

@@ -13,13 +13,13 @@ int Renderer::firstTickAtOrAfter (double seconds) noexcept
 {
     // The first tick comes one interval after the start, as the window's timer's does; a hair of
     // tolerance keeps 0.06 s on tick 1 despite its binary rounding.
-    const auto ticks = std::ceil (seconds * 1000.0 / Physics::KelvorWorld::tickIntervalMs - 1.0e-9);
+    const auto ticks = std::ceil (seconds * 1000.0 / Instrument::tickIntervalMs - 1.0e-9);
     return juce::jmax (1, (int) ticks);
 }
 
 void Renderer::render (const RenderScript& script, double seconds)
 {
-    const auto lastTick = (int) std::floor (seconds * 1000.0 / Physics::KelvorWorld::tickIntervalMs + 1.0e-9);
+    const auto lastTick = (int) std::floor (seconds * 1000.0 / Instrument::tickIntervalMs + 1.0e-9);
     auto next = script.actions.begin();
 
     for (auto tick = 1; tick <= lastTick; ++tick)
@@ -29,7 +29,7 @@ void Renderer::render (const RenderScript& script, double seconds)
             apply (*next);
 
         numTicks = tick;
-        instrument.getWorld().tick();
+        instrument.tick();
     }
 }
 
@@ -53,7 +53,8 @@ void Renderer::apply (const RenderScript::Action& action)
             instrument.pressKey (juce::KeyPress (action.name[0]));
             break;
         case Kind::scale:
-            instrument.getNoteStrategy().setStrategy ((NoteStrategy::Strategy) action.number);
+            if (const auto scale = NoteStrategy::scaleNamed (action.name))
+                instrument.getNoteStrategy().setStrategy (*scale);
             break;
         case Kind::root:
             instrument.getNoteStrategy().setKey (action.name.toStdString());
@@ -64,7 +65,7 @@ void Renderer::apply (const RenderScript::Action& action)
 void Renderer::sendNoteOnMessage (int noteNumber, float velocity)
 {
     // The notes of a tick sound at its time, as the live instrument sends them when it ticks.
-    const auto tickMs = (double) numTicks * Physics::KelvorWorld::tickIntervalMs;
+    const auto tickMs = (double) numTicks * Instrument::tickIntervalMs;
     performance.add (NoteMessages::make (outputChannel, noteNumber, velocity), tickMs, NoteMessages::sampleRate);
     ++numNotes;
 }

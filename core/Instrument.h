@@ -1,20 +1,25 @@
 #pragma once
 
+#include "KeyCommands.h"
+
+#include <juce_audio_basics/juce_audio_basics.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 #include <music/NoteStrategy.h>
 #include <physics/KelvorWorld.h>
 
-/** What the instrument does, apart from any window or device: the world, the note strategy and
-    the click velocities, and how clicks, keys and incoming MIDI act on them. The editor forwards
-    its events here; a renderer or a plug-in drives it the same way without a window. */
+/** What the instrument does, apart from any window, device or clock: the world, the note strategy,
+    the click velocities and the generator of the spawn points, and how clicks, keys and incoming
+    MIDI act on them. A window, a renderer and a plug-in each drive one the same way; whoever owns
+    the clock calls tick(). */
 class Instrument final
 {
 public:
-    /** The instrument of an editor: its world repaints the editor and ticks on its own timer. */
-    explicit Instrument (juce::AudioProcessorEditor* editor);
+    /** The world plays its notes to the player and places new balls with spawnRandom, which the
+        instrument keeps for its whole life. */
+    Instrument (Physics::NotePlayer& player, std::unique_ptr<Physics::SpawnRandom> spawnRandom);
 
-    /** An instrument with no window: its world ticks when its owner says, and plays to the player. */
-    explicit Instrument (Physics::NotePlayer& player);
+    /** One tick of the world: 0.02 s of simulated time. */
+    void tick() { world.tick(); }
 
     /** A release at this point of the 500 x 500 editor, in pixels: inside the polygon, a ball with
         the next note of the key and scale and a random velocity of 0 to 126. */
@@ -30,6 +35,8 @@ public:
 
     /** Makes every random draw repeatable: the spawn points, the click notes and velocities. */
     void seed (juce::int64 seedValue);
+    /** The seed of an instrument whose draws must repeat, unless it is given another. */
+    static constexpr juce::int64 defaultSeed = 1;
 
     Physics::KelvorWorld& getWorld() noexcept { return world; }
     NoteStrategy& getNoteStrategy() noexcept { return noteStrategy; }
@@ -39,12 +46,17 @@ public:
     void setMidiInputChannel (int channel) noexcept { midiInputChannel = channel; }
 
     static constexpr float pixelsPerWorldUnit = 125.0f;
+    /** The free clock's pace: a tick every 60 ms. */
+    static constexpr int tickIntervalMs = 60;
 
 private:
+    const std::unique_ptr<Physics::SpawnRandom> spawnRandom;
     Physics::KelvorWorld world;
     juce::Random random { 1 };
     NoteStrategy noteStrategy;
     int midiInputChannel = 1;
+
+    void perform (const KeyCommand& command);
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Instrument)
 };

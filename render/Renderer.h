@@ -1,8 +1,8 @@
 #pragma once
 
-#include "Instrument.h"
 #include "RenderScript.h"
 
+#include <core/Instrument.h>
 #include <music/PerformanceFile.h>
 
 /** Plays a scripted performance on the instrument in simulated time, as fast as the machine
@@ -31,7 +31,8 @@ public:
 
 private:
     PerformanceFile performance;
-    Instrument instrument { *this };
+    // Seeded by the constructor: a seed decides every draw.
+    Instrument instrument { *this, std::make_unique<Physics::SeededRandom>() };
     const int outputChannel;
     int numNotes = 0;
     int numTicks = 0;

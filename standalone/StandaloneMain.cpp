@@ -1,9 +1,10 @@
 // The standalone application's entry point: reads the command line before the framework starts
 // (so that --help, --version and a bad --record answer without a window), sets up the recording,
-// then runs the framework's standalone host as it is.
+// then runs the framework's standalone host as it is, on the standalone's processor.
 
 #include "CommandLine.h"
 #include "NoteRecorder.h"
+#include "PluginProcessor.h"
 
 #include <juce_events/juce_events.h>
 
@@ -49,6 +50,11 @@ void quitOnTerminationSignals()
         .detach();
 }
 } // namespace
+
+juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()
+{
+    return new KelvorAudioProcessor();
+}
 
 int main (int argc, char* argv[])
 {

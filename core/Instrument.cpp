@@ -1,32 +1,8 @@
 #include "Instrument.h"
 
-#include <cstdlib>
-
-namespace
-{
-int sidesForKey (int keyCode)
-{
-    for (auto sides = 3; sides <= 9; ++sides)
-    {
-        const int numberPadKeys[] = { juce::KeyPress::numberPad3, juce::KeyPress::numberPad4, juce::KeyPress::numberPad5, juce::KeyPress::numberPad6,
-                                      juce::KeyPress::numberPad7, juce::KeyPress::numberPad8, juce::KeyPress::numberPad9 };
-
-        if (keyCode == '0' + sides || keyCode == numberPadKeys[sides - 3])
-            return sides;
-    }
-
-    return 0;
-}
-} // namespace
-
-Instrument::Instrument (juce::AudioProcessorEditor* editor)
-    : world (editor)
-{
-    random.setSeedRandomly();
-}
-
-Instrument::Instrument (Physics::NotePlayer& player)
-    : world (player)
+Instrument::Instrument (Physics::NotePlayer& player, std::unique_ptr<Physics::SpawnRandom> spawnRandomToUse)
+    : spawnRandom (std::move (spawnRandomToUse))
+    , world (player, *spawnRandom)
 {
     random.setSeedRandomly();
 }
@@ -46,30 +22,36 @@ void Instrument::click (juce::Point<float> position)
 
 bool Instrument::pressKey (const juce::KeyPress& key)
 {
-    if (key.getModifiers().isAnyModifierKeyDown())
+    const auto command = KeyCommand::of (key);
+
+    if (! command || ! command->actsOnInstrument())
         return false;
 
-    if (const auto sides = sidesForKey (key.getKeyCode()); sides != 0)
-    {
-        world.createPolygon (sides);
-        return true;
-    }
+    perform (*command);
+    return true;
+}
 
+void Instrument::perform (const KeyCommand& command)
+{
+    using Action = KeyCommand::Action;
     auto& polygon = world.getPolygon();
 
-    switch (juce::CharacterFunctions::toUpperCase ((juce::juce_wchar) key.getKeyCode()))
+    switch (command.action)
     {
-        case 'R':
+        case Action::buildPolygon:
+            world.createPolygon (command.sides);
+            break;
+        case Action::spinFaster:
             polygon.stepRotationSpeed();
-            return true;
-        case 'I':
+            break;
+        case Action::openGaps:
             polygon.slideEdges (Physics::Polygon::edgeStep);
-            return true;
-        case 'D':
+            break;
+        case Action::closeGaps:
             polygon.slideEdges (-Physics::Polygon::edgeStep);
-            return true;
-        default:
-            return false;
+            break;
+        case Action::showHelp:
+            break;
     }
 }
 
@@ -86,8 +68,7 @@ void Instrument::actOn (const juce::MidiMessage& message)
 
 void Instrument::seed (juce::int64 seedValue)
 {
-    // The spawn points come from the C library's generator, as in every run of the window.
-    std::srand ((unsigned int) seedValue);
+    spawnRandom->seed ((unsigned int) seedValue);
     noteStrategy.setSeed (seedValue);
     // Derived, so that the velocities do not follow the same sequence as the notes.
     random.setSeed (juce::Random (seedValue).nextInt64());

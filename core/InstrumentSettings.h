@@ -6,7 +6,7 @@
     the number of sides and the spin. Balls are not kept. */
 struct InstrumentSettings
 {
-    NoteStrategy::Strategy scale = NoteStrategy::Strategy::random;
+    NoteStrategy::Strategy scale = NoteStrategy::defaultScale;
     std::string key = "C";
     int inputChannel = 1;
     int outputChannel = 1;
@@ -20,13 +20,10 @@ struct InstrumentSettings
         rebuilt, and its balls removed, only when its number of sides changes. */
     void applyTo (Instrument& instrument) const;
 
-    /** The element a project stores; its tag and first attributes are those of the standalone's
-        fixed record. */
+    /** The element a project stores: the saved state's record with the settings added. */
     std::unique_ptr<juce::XmlElement> toXml() const;
 
     /** Takes each value that the element holds and that is valid; the others stay as they are, so
         a project written by another version, or damaged, still loads what it can. */
     void readFrom (const juce::XmlElement& element);
-
-    static constexpr auto tagName = "KelvorState";
 };

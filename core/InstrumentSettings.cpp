@@ -1,25 +1,21 @@
 #include "InstrumentSettings.h"
 
+#include "StateRecord.h"
+#include "TextNumbers.h"
+
 #include <algorithm>
 #include <cmath>
-#include <optional>
+#include <music/MidiChannels.h>
 
 namespace
 {
-bool isChannel (int value)
+// An attribute's value as a whole number from lowest to highest, only when its whole text is one.
+std::optional<int> integerAttribute (const juce::XmlElement& element, const char* name, int lowest, int highest)
 {
-    return value >= 1 && value <= 16;
-}
+    if (const auto value = parseInteger (element.getStringAttribute (name).trim(), lowest, highest))
+        return (int) *value;
 
-// An attribute's value as an integer, only when the whole text is one.
-std::optional<int> integerAttribute (const juce::XmlElement& element, const char* name)
-{
-    const auto text = element.getStringAttribute (name).trim();
-
-    if (text.isEmpty() || text.length() > 9 || ! text.containsOnly ("0123456789"))
-        return std::nullopt;
-
-    return text.getIntValue();
+    return std::nullopt;
 }
 } // namespace
 
@@ -59,10 +55,8 @@ void InstrumentSettings::applyTo (Instrument& instrument) const
 
 std::unique_ptr<juce::XmlElement> InstrumentSettings::toXml() const
 {
-    auto element = std::make_unique<juce::XmlElement> (tagName);
-    element->setAttribute ("application", JucePlugin_Name);
-    element->setAttribute ("version", JucePlugin_VersionString);
-    element->setAttribute ("scale", NoteStrategy::scaleNames[(size_t) scale]);
+    auto element = StateRecord::create();
+    element->setAttribute ("scale", NoteStrategy::nameOf (scale));
     element->setAttribute ("key", juce::String (key));
     element->setAttribute ("inputChannel", inputChannel);
     element->setAttribute ("outputChannel", outputChannel);
@@ -74,15 +68,11 @@ std::unique_ptr<juce::XmlElement> InstrumentSettings::toXml() const
 
 void InstrumentSettings::readFrom (const juce::XmlElement& element)
 {
-    if (! element.hasTagName (tagName))
+    if (! element.hasTagName (StateRecord::tagName))
         return;
 
-    const auto scaleName = element.getStringAttribute ("scale");
-    const auto scaleFound = std::find_if (NoteStrategy::scaleNames.begin(), NoteStrategy::scaleNames.end(), [&] (const char* name)
-                                          { return scaleName == name; });
-
-    if (scaleFound != NoteStrategy::scaleNames.end())
-        scale = (NoteStrategy::Strategy) std::distance (NoteStrategy::scaleNames.begin(), scaleFound);
+    if (const auto named = NoteStrategy::scaleNamed (element.getStringAttribute ("scale")))
+        scale = *named;
 
     const auto keyName = element.getStringAttribute ("key").toStdString();
     const auto& noteNames = NoteStrategy::getNoteNames();
@@ -90,13 +80,13 @@ void InstrumentSettings::readFrom (const juce::XmlElement& element)
     if (std::find (noteNames.begin(), noteNames.end(), keyName) != noteNames.end())
         key = keyName;
 
-    if (const auto channel = integerAttribute (element, "inputChannel"); channel && isChannel (*channel))
+    if (const auto channel = integerAttribute (element, "inputChannel", MidiChannels::first, MidiChannels::last))
         inputChannel = *channel;
 
-    if (const auto channel = integerAttribute (element, "outputChannel"); channel && isChannel (*channel))
+    if (const auto channel = integerAttribute (element, "outputChannel", MidiChannels::first, MidiChannels::last))
         outputChannel = *channel;
 
-    if (const auto count = integerAttribute (element, "sides"); count && *count >= 3 && *count <= 9)
+    if (const auto count = integerAttribute (element, "sides", Physics::Polygon::fewestSides, Physics::Polygon::mostSides))
         sides = *count;
 
     // Any speed that a key or a controller can set: from rest to just under a full turn a second.

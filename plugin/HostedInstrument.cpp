@@ -1,5 +1,6 @@
 #include "HostedInstrument.h"
 
+#include <music/MidiChannels.h>
 #include <music/NoteMessages.h>
 
 #include <cmath>
@@ -18,18 +19,22 @@ constexpr int stopTimeoutMs = 10000;
 HostedInstrument::HostedInstrument()
     : juce::Thread ("Kelvor world")
 {
-    // As the standalone's window does as soon as it runs: the scale starts as "random".
-    instrument.getNoteStrategy().setStrategy (NoteStrategy::Strategy::random);
+    // As the standalone's window does as soon as it runs.
+    instrument.getNoteStrategy().setStrategy (NoteStrategy::defaultScale);
+    // Every draw comes from this instance's own generators, which start from the renderer's
+    // default seed: the same input makes the same notes in every instance and format.
+    instrument.seed (Instrument::defaultSeed);
 }
 
 HostedInstrument::~HostedInstrument()
 {
     stopTicking();
+    cancelPendingUpdate();
 }
 
 juce::int64 HostedInstrument::tickSample (juce::int64 tick, double rate) noexcept
 {
-    return std::llround ((double) tick * Physics::KelvorWorld::tickIntervalMs * rate / 1000.0);
+    return std::llround ((double) tick * Instrument::tickIntervalMs * rate / 1000.0);
 }
 
 juce::int64 HostedInstrument::noteOffDelay (double rate) noexcept
@@ -84,15 +89,35 @@ void HostedInstrument::endSoundingNotes() noexcept
     endAllNotes = true;
 }
 
-void HostedInstrument::setOutputChannel (int channel) noexcept
+void HostedInstrument::setOutputChannel (int channel)
 {
-    outputChannel = juce::jlimit (1, 16, channel);
+    outputChannel = MidiChannels::limit (channel);
 }
 
 void HostedInstrument::setInputChannel (int channel)
 {
     const juce::ScopedLock lock (worldLock);
-    instrument.setMidiInputChannel (juce::jlimit (1, 16, channel));
+    instrument.setMidiInputChannel (MidiChannels::limit (channel));
+}
+
+void HostedInstrument::click (juce::Point<float> point)
+{
+    LiveInstrument::click (point);
+    // The world may not be ticking (the host is not processing): the window shows the new ball now.
+    triggerAsyncUpdate();
+}
+
+bool HostedInstrument::pressKey (const juce::KeyPress& key)
+{
+    const auto used = LiveInstrument::pressKey (key);
+    triggerAsyncUpdate();
+    return used;
+}
+
+LiveInstrument::ShownSettings HostedInstrument::getShownSettings()
+{
+    const auto settings = getSettings();
+    return { settings.inputChannel, settings.outputChannel, settings.scale, settings.key };
 }
 
 InstrumentSettings HostedInstrument::getSettings()
@@ -103,9 +128,23 @@ InstrumentSettings HostedInstrument::getSettings()
 
 void HostedInstrument::setSettings (const InstrumentSettings& settings)
 {
-    const juce::ScopedLock lock (worldLock);
-    settings.applyTo (instrument);
-    setOutputChannel (settings.outputChannel);
+    {
+        const juce::ScopedLock lock (worldLock);
+        settings.applyTo (instrument);
+        setOutputChannel (settings.outputChannel);
+    }
+
+    // A host may load a project on any thread; the window hears of it on the message thread.
+    settingsChangedElsewhere = true;
+    triggerAsyncUpdate();
+}
+
+void HostedInstrument::handleAsyncUpdate()
+{
+    if (settingsChangedElsewhere.exchange (false))
+        notifySettingsChanged();
+
+    notifyInstrumentChanged();
 }
 
 //==============================================================================
@@ -137,6 +176,7 @@ bool HostedInstrument::tickIfDue()
     ++nextTick;
     ticksDoneUntil.store (tickSample (nextTick, sampleRate), std::memory_order_release);
     tickDone.signal();
+    triggerAsyncUpdate();
     return true;
 }
 

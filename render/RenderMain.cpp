@@ -3,31 +3,40 @@
 
 #include "Renderer.h"
 
+#include <cerrno>
 #include <chrono>
+#include <core/KeyCommands.h>
+#include <core/TextNumbers.h>
+#include <cstring>
 #include <iostream>
+#include <limits>
+#include <music/MidiChannels.h>
 
 namespace
 {
 constexpr auto usage = "Usage: kelvor-render --script FILE --seconds S --out FILE.mid [--channel 1-16] [--seed N]\n"
                        "       kelvor-render --help | --version\n";
 
-constexpr auto help = "Plays a scripted performance on the Kelvor Project instrument without a window, as fast as\n"
-                      "the machine allows, and writes the MIDI file the live instrument would have played for the\n"
-                      "same actions (one world tick every 60 ms).\n"
-                      "\n"
-                      "  --script FILE    the performance: one action a line, a time in seconds then the action:\n"
-                      "                     click X Y       a mouse release at pixel X Y of the 500 x 500 editor\n"
-                      "                     note N V        a Note On (note N, velocity V) on the input channel\n"
-                      "                     cc V            a Control Change of value V: the rotation speed\n"
-                      "                     key K           a key press: 3 to 9, R, I or D\n"
-                      "                     scale S         random, major or minor\n"
-                      "                     root R          C, C#, D, D#, E, F, F#, G, G#, A, A# or B\n"
-                      "                   '#' starts a comment; times never go backwards\n"
-                      "  --seconds S      how much music to render\n"
-                      "  --out FILE.mid   the file to write (replaced only once the render is complete)\n"
-                      "  --channel 1-16   the MIDI channel of the notes (1)\n"
-                      "  --seed N         the seed of every random draw: spawn points, click notes and\n"
-                      "                   velocities (1); the same script and seed give the same file\n";
+juce::String help()
+{
+    return juce::String ("Plays a scripted performance on the Kelvor Project instrument without a window, as fast as\n"
+                         "the machine allows, and writes the MIDI file the live instrument would have played for the\n"
+                         "same actions (one world tick every 60 ms).\n"
+                         "\n"
+                         "  --script FILE    the performance: one action a line, a time in seconds then the action:\n"
+                         "                     click X Y       a mouse release at pixel X Y of the 500 x 500 editor\n"
+                         "                     note N V        a Note On (note N, velocity V) on the input channel\n"
+                         "                     cc V            a Control Change of value V: the rotation speed\n"
+                         "                     key K           a key press: ") +
+           KeyCommand::scriptKeysPhrase() + "\n" + "                     scale S         random, major or minor\n"
+                                                   "                     root R          C, C#, D, D#, E, F, F#, G, G#, A, A# or B\n"
+                                                   "                   '#' starts a comment; times never go backwards\n"
+                                                   "  --seconds S      how much music to render\n"
+                                                   "  --out FILE.mid   the file to write (replaced only once the render is complete)\n"
+                                                   "  --channel 1-16   the MIDI channel of the notes (1)\n"
+                                                   "  --seed N         the seed of every random draw: spawn points, click notes and\n"
+                                                   "                   velocities (1); the same script and seed give the same file\n";
+}
 
 int usageError (const juce::String& message)
 {
@@ -49,10 +58,19 @@ juce::String valueOf (const juce::StringArray& arguments, const juce::String& op
     return arguments[index + 1];
 }
 
-bool isInteger (const juce::String& text)
+// Reads the script's text; if it cannot, says why, as the system says it.
+juce::Result readScript (const juce::File& file, juce::String& text)
 {
-    const auto digits = text.startsWithChar ('-') ? text.substring (1) : text;
-    return digits.isNotEmpty() && digits.length() <= 18 && digits.containsOnly ("0123456789");
+    juce::FileInputStream stream (file);
+
+    if (file.isDirectory() || (! stream.openedOk() && stream.getStatus().getErrorMessage() == std::strerror (ENOENT)))
+        return juce::Result::fail ("no such script file");
+
+    if (! stream.openedOk())
+        return juce::Result::fail ("cannot be read (" + stream.getStatus().getErrorMessage() + ")");
+
+    text = stream.readEntireStreamAsString();
+    return juce::Result::ok();
 }
 } // namespace
 
@@ -63,7 +81,7 @@ int main (int argc, char* argv[])
     if (arguments.contains ("--help") || arguments.contains ("-h"))
     {
         std::cout << usage << "\n"
-                  << help;
+                  << help();
         return 0;
     }
 
@@ -94,27 +112,26 @@ int main (int argc, char* argv[])
     if (! secondsText.containsOnly ("0123456789.") || seconds <= 0.0 || seconds > 24.0 * 3600.0)
         return usageError ("--seconds " + secondsText + " is not a number of seconds from 0 to 86400");
 
-    const auto channel = channelText.isEmpty() ? 1 : channelText.getIntValue();
+    const auto channel = channelText.isEmpty() ? std::optional<juce::int64> (MidiChannels::first) : parseInteger (channelText, MidiChannels::first, MidiChannels::last);
 
-    if (channelText.isNotEmpty() && (! channelText.containsOnly ("0123456789") || channel < 1 || channel > 16))
+    if (! channel)
         return usageError ("--channel " + channelText + " is not a MIDI channel from 1 to 16");
 
-    if (seedText.isNotEmpty() && ! isInteger (seedText))
+    const auto seed = seedText.isEmpty() ? std::optional<juce::int64> (Instrument::defaultSeed) : parseInteger (seedText, std::numeric_limits<juce::int64>::min(), std::numeric_limits<juce::int64>::max());
+
+    if (! seed)
         return usageError ("--seed " + seedText + " is not a whole number");
 
     const auto cwd = juce::File::getCurrentWorkingDirectory();
     const auto scriptFile = cwd.getChildFile (scriptPath);
     const auto outFile = cwd.getChildFile (outPath);
 
-    if (! scriptFile.existsAsFile())
-        return usageError (scriptFile.getFullPathName() + ": no such script file");
+    juce::String scriptText;
 
-    juce::FileInputStream scriptStream (scriptFile);
+    if (const auto read = readScript (scriptFile, scriptText); read.failed())
+        return usageError (scriptFile.getFullPathName() + ": " + read.getErrorMessage());
 
-    if (! scriptStream.openedOk())
-        return usageError (scriptFile.getFullPathName() + ": cannot be read (" + scriptStream.getStatus().getErrorMessage() + ")");
-
-    const auto script = RenderScript::parse (scriptStream.readEntireStreamAsString());
+    const auto script = RenderScript::parse (scriptText);
 
     if (script.error.isNotEmpty())
         return usageError (scriptFile.getFullPathName() + ":" + script.error.fromFirstOccurrenceOf ("line ", false, false));
@@ -123,7 +140,7 @@ int main (int argc, char* argv[])
         return usageError ("cannot write " + outFile.getFullPathName() + ": " + problem);
 
     const auto started = std::chrono::steady_clock::now();
-    Renderer renderer (channel, seedText.isEmpty() ? 1 : seedText.getLargeIntValue());
+    Renderer renderer ((int) *channel, *seed);
     renderer.render (script, seconds);
 
     if (const auto problem = renderer.getPerformance().writeTo (outFile); problem.isNotEmpty())

@@ -1,19 +1,23 @@
 #include "CommandLine.h"
 
+#include <core/KeyCommands.h>
 #include <music/PerformanceFile.h>
 
 namespace
 {
-constexpr auto help = "Usage: kelvor-project [--record FILE.mid]\n"
-                      "A generative MIDI instrument: balls fall in a turning polygon and play their notes on MIDI.\n"
-                      "\n"
-                      "  --record FILE.mid  record every note played into a Standard MIDI File, kept up to date\n"
-                      "                     every few seconds and when the application quits\n"
-                      "  --help             print this help and exit\n"
-                      "  --version          print the version and exit\n"
-                      "\n"
-                      "Keys: 3 to 9 build a polygon of that many sides, R spins it faster, I and D open and\n"
-                      "close gaps at its corners, H shows the help. Click inside the polygon to drop a ball.\n";
+juce::String help()
+{
+    return juce::String ("Usage: kelvor-project [--record FILE.mid]\n"
+                         "A generative MIDI instrument: balls fall in a turning polygon and play their notes on MIDI.\n"
+                         "\n"
+                         "  --record FILE.mid  record every note played into a Standard MIDI File, kept up to date\n"
+                         "                     every few seconds and when the application quits\n"
+                         "  --help             print this help and exit\n"
+                         "  --version          print the version and exit\n"
+                         "\n"
+                         "Click inside the polygon to drop a ball. Keys:\n") +
+           KeyCommand::describeWindowKeys ("  ");
+}
 
 CommandLine failure (const juce::String& text)
 {
@@ -33,7 +37,7 @@ CommandLine CommandLine::parse (const juce::StringArray& arguments)
         const auto& argument = arguments[i];
 
         if (argument == "--help" || argument == "-h")
-            return { Action::printHelp, {}, help };
+            return { Action::printHelp, {}, help() };
 
         if (argument == "--version")
             return { Action::printVersion, {}, juce::String ("Kelvor Project ") + JucePlugin_VersionString + "\n" };

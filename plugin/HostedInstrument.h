@@ -1,10 +1,9 @@
 #pragma once
 
-#include "Instrument.h"
-#include "InstrumentSettings.h"
-
 #include <array>
 #include <atomic>
+#include <core/InstrumentSettings.h>
+#include <core/LiveInstrument.h>
 
 /** The instrument inside a host: one Instrument for the plug-in's whole life, whose world ticks
     every 60 ms of the host's sample clock and whose notes are written into the host's blocks at
@@ -19,9 +18,12 @@
     The audio thread only copies: host messages into one queue, the ticks' notes out of another,
     each Note On at its tick's sample and its Note Off 100 ms of samples later, however many blocks
     away. It never waits for the world, except when the host renders offline, where it waits for
-    the ticks its block needs, so that nothing comes late. */
-class HostedInstrument final : private Physics::NotePlayer
+    the ticks its block needs, so that nothing comes late.
+    A window shows it on the message thread, told after each tick. */
+class HostedInstrument final : public LiveInstrument
+    , private Physics::NotePlayer
     , private juce::Thread
+    , private juce::AsyncUpdater
 {
 public:
     HostedInstrument();
@@ -47,14 +49,19 @@ public:
     void processBypassed (juce::MidiBuffer& midi);
 
     /** Held by the ticking thread for each tick: hold it to touch the instrument from elsewhere. */
-    juce::CriticalSection& getLock() noexcept { return worldLock; }
-    Instrument& getInstrument() noexcept { return instrument; }
+    juce::CriticalSection& getLock() noexcept override { return worldLock; }
+    Instrument& getInstrument() noexcept override { return instrument; }
 
+    void click (juce::Point<float> point) override;
+    bool pressKey (const juce::KeyPress& key) override;
+
+    ShownSettings getShownSettings() override;
     int getOutputChannel() const noexcept { return outputChannel.load(); }
-    void setOutputChannel (int channel) noexcept;
-    void setInputChannel (int channel);
+    void setOutputChannel (int channel) override;
+    void setInputChannel (int channel) override;
 
     InstrumentSettings getSettings();
+    /** Plays with these settings from now on; a window showing them is told. */
     void setSettings (const InstrumentSettings& settings);
 
     /** The sample of tick k at this rate. */
@@ -99,8 +106,10 @@ private:
     static constexpr int playedNotesPerTick = 4096;
 
     juce::CriticalSection worldLock;
-    Instrument instrument { static_cast<Physics::NotePlayer&> (*this) };
+    // Each instance places its balls with a sequence of its own.
+    Instrument instrument { static_cast<Physics::NotePlayer&> (*this), std::make_unique<Physics::SeededRandom>() };
     std::atomic<int> outputChannel { 1 };
+    std::atomic<bool> settingsChangedElsewhere { false };
 
     // Set by prepare() while nothing else runs.
     double sampleRate = 0.0;
@@ -133,6 +142,7 @@ private:
 
     void run() override;
     bool tickIfDue();
+    void handleAsyncUpdate() override;
     void actOnMessagesUpTo (juce::int64 sample);
     void sendNoteOnMessage (int noteNumber, float velocity) override;
 

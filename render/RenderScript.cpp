@@ -1,22 +1,16 @@
 #include "RenderScript.h"
 
 #include <cmath>
+#include <core/KeyCommands.h>
+#include <core/TextNumbers.h>
 #include <music/NoteStrategy.h>
 
 namespace
 {
 // In the order of NoteStrategy::Strategy.
-const juce::StringArray scales (NoteStrategy::scaleNames.data(), (int) NoteStrategy::scaleNames.size());
-const juce::StringArray roots = []
-{
-    juce::StringArray names;
-
-    for (const auto& name : NoteStrategy::getNoteNames())
-        names.add (name);
-
-    return names;
-}();
-const juce::StringArray keys { "3", "4", "5", "6", "7", "8", "9", "R", "I", "D" };
+const juce::StringArray scales = NoteStrategy::getScaleNameList();
+const juce::StringArray roots = NoteStrategy::getNoteNameList();
+const juce::StringArray keys = KeyCommand::scriptKeys();
 
 bool readNumber (const juce::String& text, double& value)
 {
@@ -28,11 +22,9 @@ bool readNumber (const juce::String& text, double& value)
 
 bool readInteger (const juce::String& text, int low, int high, int& value)
 {
-    if (! text.containsOnly ("0123456789") || text.isEmpty() || text.length() > 9)
-        return false;
-
-    value = text.getIntValue();
-    return value >= low && value <= high;
+    const auto parsed = parseInteger (text, low, high);
+    value = (int) parsed.value_or (0);
+    return parsed.has_value();
 }
 } // namespace
 
@@ -127,8 +119,6 @@ RenderScript RenderScript::parse (const juce::String& text)
             action.kind = verb == "key" ? Kind::key : verb == "scale" ? Kind::scale
                                                                       : Kind::root;
             action.name = value;
-            // A scale's place in the list is its NoteStrategy::Strategy value.
-            action.number = verb == "scale" ? scales.indexOf (value) : 0;
         }
         else
         {

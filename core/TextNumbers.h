@@ -1,0 +1,9 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+#include <optional>
+
+/** A whole number written as decimal digits, with a minus sign before them if it is negative and
+    nothing else (no spaces, no plus sign, no fraction), from lowest to highest; none otherwise.
+    Scripts, saved settings and command lines all read their whole numbers with it. */
+std::optional<juce::int64> parseInteger (const juce::String& text, juce::int64 lowest, juce::int64 highest);

@@ -1,0 +1,60 @@
+#include "SpawnRandom.h"
+
+#include <cstdlib>
+
+namespace Physics
+{
+int CLibraryRandom::next()
+{
+    return std::rand();
+}
+
+void CLibraryRandom::seed (unsigned int seedValue)
+{
+    std::srand (seedValue);
+}
+
+SeededRandom::SeededRandom (unsigned int seedValue)
+{
+    seed (seedValue);
+}
+
+void SeededRandom::seed (unsigned int seedValue)
+{
+    if (seedValue == 0)
+        seedValue = 1;
+
+    // The first values come from the minimal standard generator (16807 x mod 2^31 - 1), computed
+    // without overflowing 32 bits; the first ten rounds of the sum are thrown away.
+    auto word = (std::int32_t) seedValue;
+    state[0] = word;
+
+    for (auto i = 1; i < degree; ++i)
+    {
+        const auto high = (long long) word / 127773;
+        const auto low = (long long) word % 127773;
+        word = (std::int32_t) (16807 * low - 2836 * high);
+
+        if (word < 0)
+            word += 2147483647;
+
+        state[(size_t) i] = word;
+    }
+
+    front = separation;
+    rear = 0;
+
+    for (auto i = 0; i < 10 * degree; ++i)
+        next();
+}
+
+int SeededRandom::next()
+{
+    const auto sum = (std::uint32_t) state[(size_t) front] + (std::uint32_t) state[(size_t) rear];
+    state[(size_t) front] = (std::int32_t) sum;
+    front = (front + 1) % degree;
+    rear = (rear + 1) % degree;
+    // The lowest bit is the least random: it is dropped.
+    return (int) (sum >> 1);
+}
+} // namespace Physics

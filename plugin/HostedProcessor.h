@@ -1,0 +1,51 @@
+#pragma once
+
+#include "HostedInstrument.h"
+
+#include <core/ProcessorBase.h>
+
+/** The plug-in's processor (LV2, VST3): it owns the instrument for the plug-in's whole life, takes
+    its MIDI from the host and gives the notes back, keeps its settings in the host's project, and
+    its window only shows it. */
+class HostedProcessor final : public KelvorProcessorBase
+{
+public:
+    HostedProcessor();
+    ~HostedProcessor() override;
+
+    /** The world's clock starts at sample 0 of this rate. */
+    void prepareToPlay (double sampleRate, int maximumExpectedSamplesPerBlock) override;
+    /** The world stops ticking; the sounding notes end at the next block. */
+    void releaseResources() override;
+    /** The sounding notes end at the start of the next block. */
+    void reset() override;
+
+    /** MIDI in from the host, and the notes out. */
+    bool acceptsMidi() const override;
+    bool producesMidi() const override;
+
+    /** The instrument's settings (scale, key, channels, sides, spin). */
+    void getStateInformation (juce::MemoryBlock& destData) override;
+    /** Takes the settings it can read. */
+    void setStateInformation (const void* data, int sizeInBytes) override;
+
+    /** Silence, and the instrument's notes in place of the host's MIDI. */
+    void processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midiMessages) override;
+    using AudioProcessor::processBlock;
+    /** Silence, and the sounding notes end. */
+    void processBlockBypassed (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midiMessages) override;
+    using AudioProcessor::processBlockBypassed;
+
+    /** A window showing the plug-in's instrument, which lives on when it closes. */
+    juce::AudioProcessorEditor* createEditor() override;
+
+    /** No input, and a mono, stereo or disabled output. */
+    bool isBusesLayoutSupported (const BusesLayout& layouts) const override;
+
+    HostedInstrument& getHostedInstrument() noexcept { return hostedInstrument; }
+
+private:
+    HostedInstrument hostedInstrument;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (HostedProcessor)
+};

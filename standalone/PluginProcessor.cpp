@@ -1,0 +1,70 @@
+#include "PluginProcessor.h"
+
+#include "SystemMidiDevices.h"
+
+#include <core/PluginEditor.h>
+#include <core/StateRecord.h>
+
+KelvorAudioProcessor::KelvorAudioProcessor (MidiDevices& devices)
+    : KelvorProcessorBase (BusesProperties())
+    , midiDevices (devices)
+{
+}
+
+KelvorAudioProcessor::KelvorAudioProcessor()
+    : KelvorAudioProcessor (SystemMidiDevices::getInstance())
+{
+}
+
+KelvorAudioProcessor::~KelvorAudioProcessor() = default;
+
+void KelvorAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
+{
+    juce::ScopedNoDenormals noDenormals;
+    const auto totalInputChannels = getTotalNumInputChannels();
+    const auto totalOutputChannels = getTotalNumOutputChannels();
+
+    for (auto channel = totalInputChannels; channel < totalOutputChannels; ++channel)
+        buffer.clear (channel, 0, buffer.getNumSamples());
+}
+
+juce::AudioProcessorEditor* KelvorAudioProcessor::createEditor()
+{
+    // One window at a time, as the standalone host makes them.
+    jassert (instrument == nullptr);
+    instrument = std::make_unique<StandaloneInstrument> (midiDevices);
+    auto* editor = new KelvorAudioProcessorEditor (*this, *instrument);
+    editor->addComponentListener (this);
+    return editor;
+}
+
+void KelvorAudioProcessor::componentBeingDeleted (juce::Component&)
+{
+    instrument.reset();
+}
+
+juce::MemoryBlock KelvorAudioProcessor::getSavedStateRecord()
+{
+    // The host deletes a state file instead of writing it when the state is empty,
+    // so every save writes this small record, even though loading it changes nothing.
+    const auto text = StateRecord::create()->toString();
+    return { text.toRawUTF8(), text.getNumBytesAsUTF8() };
+}
+
+void KelvorAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
+{
+    const auto record = getSavedStateRecord();
+    destData.append (record.getData(), record.getSize());
+}
+
+void KelvorAudioProcessor::setStateInformation (const void*, int) {}
+
+bool KelvorAudioProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const
+{
+    const auto mainOutput = layouts.getMainOutputChannelSet();
+
+    if (mainOutput != juce::AudioChannelSet::mono() && mainOutput != juce::AudioChannelSet::stereo())
+        return false;
+
+    return mainOutput == layouts.getMainInputChannelSet();
+}

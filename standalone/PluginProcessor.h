@@ -1,0 +1,50 @@
+#pragma once
+
+#include "MidiDevices.h"
+#include "StandaloneInstrument.h"
+
+#include <core/ProcessorBase.h>
+
+/** The standalone application's processor: a silent shell, with no buses and no MIDI of the
+    framework's own, whose one real job is to make the window. While a window is open it owns the
+    instrument that the window shows, which opens its own MIDI devices. */
+class KelvorAudioProcessor final : public KelvorProcessorBase
+    , private juce::ComponentListener
+{
+public:
+    /** A processor whose instruments find their MIDI devices here: the machine's own by default. */
+    explicit KelvorAudioProcessor (MidiDevices& devices);
+    KelvorAudioProcessor();
+    ~KelvorAudioProcessor() override;
+
+    /** Clears the output channels that have no matching input; nothing else. The instrument
+        opens its MIDI devices itself: no MIDI goes through the processor. */
+    void processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midiMessages) override;
+    using AudioProcessor::processBlock;
+
+    /** A window showing a new instrument, which lives until the window goes. */
+    juce::AudioProcessorEditor* createEditor() override;
+
+    /** Appends a small fixed record naming the application and its version. */
+    void getStateInformation (juce::MemoryBlock& destData) override;
+    /** Ignores whatever it is given: the instrument keeps no state. */
+    void setStateInformation (const void* data, int sizeInBytes) override;
+
+    /** Mono in with mono out and stereo in with stereo out, nothing else. */
+    bool isBusesLayoutSupported (const BusesLayout& layouts) const override;
+
+    /** The instrument of the open window, if there is one. */
+    StandaloneInstrument* getInstrument() noexcept { return instrument.get(); }
+
+    /** The bytes that getStateInformation appends. */
+    static juce::MemoryBlock getSavedStateRecord();
+
+private:
+    MidiDevices& midiDevices;
+    std::unique_ptr<StandaloneInstrument> instrument;
+
+    /** The window is gone: so is what it played, its output first and its world last. */
+    void componentBeingDeleted (juce::Component& editor) override;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (KelvorAudioProcessor)
+};

@@ -1,0 +1,71 @@
+#pragma once
+
+#include "MidiDevices.h"
+#include "NoteOutput.h"
+#include "TickTimer.h"
+
+#include <core/LiveInstrument.h>
+
+/** The standalone application's instrument: one Instrument ticked every 60 ms by the window's
+    timer, listening to the MIDI inputs chosen in its window and playing on the chosen output, and
+    into the recording when there is one. Everything it does runs on the message thread, but for
+    the queuing of incoming MIDI. */
+class StandaloneInstrument final : public LiveInstrument
+    , public MidiDeviceChoice
+    , public juce::MidiInputCallback
+    , public juce::AsyncUpdater
+    , public Physics::NotePlayer
+{
+public:
+    /** Builds the world and starts its clock, on these MIDI devices; none is opened until chosen. */
+    explicit StandaloneInstrument (MidiDevices& devices);
+    /** Closes the output (ending its notes), then the inputs; the world goes last. */
+    ~StandaloneInstrument() override;
+
+    /** One tick of the world, then the window is told. */
+    void tick();
+
+    juce::CriticalSection& getLock() noexcept override { return lock; }
+    Instrument& getInstrument() noexcept override { return instrument; }
+    Physics::KelvorWorld& getWorld() noexcept { return instrument.getWorld(); }
+    TickTimer& getClock() noexcept { return clock; }
+
+    ShownSettings getShownSettings() override;
+    void setInputChannel (int channel) override;
+    void setOutputChannel (int channel) override;
+    MidiDeviceChoice* getDeviceChoice() noexcept override { return this; }
+
+    int getMidiInputChannel() const noexcept { return instrument.getMidiInputChannel(); }
+    int getMidiOutputChannel() const noexcept { return midiOutputChannel; }
+
+    juce::Array<juce::MidiDeviceInfo> getAvailableInputs() override;
+    juce::Array<juce::MidiDeviceInfo> getAvailableOutputs() override;
+    /** Enables the MIDI input with this identifier and listens to it, as well as to those chosen before. */
+    void setMidiInput (const juce::String& identifier) override;
+    /** Opens the MIDI output with this identifier in place of the current one. */
+    void setMidiOutput (const juce::String& identifier) override;
+
+    /** Queues a message from an input; called on the MIDI input thread. */
+    void handleIncomingMidiMessage (juce::MidiInput* source, const juce::MidiMessage& message) override;
+    /** Acts on the queued messages, on the message thread. */
+    void handleAsyncUpdate() override;
+
+    /** Sends a Note On now and its Note Off 100 ms later on the open output, if there is one, and
+        into the recording, if there is one. */
+    void sendNoteOnMessage (int noteNumber, float velocity) override;
+
+private:
+    MidiDevices& midiDevices;
+    juce::CriticalSection lock;
+    // First, so that it exists before anything below, and goes last.
+    Instrument instrument;
+    TickTimer clock { [this]
+                      { tick(); } };
+    juce::CriticalSection pendingMessagesLock;
+    juce::Array<juce::MidiMessage> pendingMessages;
+    const std::unique_ptr<MidiInputDevices> inputDevices;
+    std::unique_ptr<NoteOutput> midiOutput;
+    int midiOutputChannel = 1;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (StandaloneInstrument)
+};

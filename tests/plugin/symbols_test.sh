@@ -1,0 +1,30 @@
+#!/usr/bin/env bash
+# The plug-in libraries hold the core and the plug-in's own code, and none of the other front-ends':
+# no renderer, script, command line, recorder, MIDI device or standalone window code.
+#   symbols_test.sh LIBRARY...
+set -euo pipefail
+
+others='Renderer|RenderScript|CommandLine|NoteRecorder|NoteOutput|SystemMidiDevices|StandaloneInstrument|TickTimer|KelvorAudioProcessor'
+failed=0
+
+for library in "$@"; do
+    symbols="$(nm -C --defined-only "$library")"
+
+    # The plug-in's own instrument is there: the check reads real symbols.
+    if ! grep -q 'HostedInstrument::process' <<<"$symbols"; then
+        echo "FAIL: $library holds no HostedInstrument::process" >&2
+        failed=1
+    fi
+
+    found="$(grep -oE "(^| |\()($others)::[A-Za-z_~]+" <<<"$symbols" | sed 's/^[ (]//' | sort -u || true)"
+
+    if [ -n "$found" ]; then
+        echo "FAIL: $library holds code of another front-end:" >&2
+        echo "$found" >&2
+        failed=1
+    else
+        echo "ok: $library"
+    fi
+done
+
+exit "$failed"
