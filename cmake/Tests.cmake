@@ -40,7 +40,8 @@ kelvor_add_test_binary(KelvorUnitTests
     tests/RenderTests.cpp
     tests/RecordingTests.cpp
     tests/HostedInstrumentTests.cpp
-    tests/PlugInRoleTests.cpp)
+    tests/PlugInRoleTests.cpp
+    tests/TextNumbersTests.cpp)
 
 # End-to-end: the real application in a real window under Xvfb, one script a behaviour.
 function(kelvor_add_e2e_test name script)

@@ -1,5 +1,6 @@
 #include <core/PluginEditor.h>
 #include <gtest/gtest.h>
+#include <helpers/Box2DPrinting.h>
 #include <helpers/EditorFixture.h>
 #include <helpers/MessageLoop.h>
 #include <plugin/HostedProcessor.h>
@@ -258,4 +259,28 @@ TEST (PlugInEditor, ShowsTheProcessorsInstrumentWhichLivesOnWhenTheWindowCloses)
     EXPECT_EQ (editor->getBoxes()[4]->comboBox.getText(), "random");
     editor.reset();
     processor.releaseResources();
+}
+
+// Two instances in one host never share a sequence: whatever one draws, or the process's own C
+// library draws, another places its balls as a fresh instance does.
+TEST (PlugIn, EachInstancePlacesItsBallsFromAGeneratorOfItsOwn)
+{
+    const auto nextBallPosition = [] (HostedProcessor& processor)
+    {
+        auto& hosted = processor.getHostedInstrument();
+        const juce::ScopedLock lock (hosted.getLock());
+        auto& world = hosted.getInstrument().getWorld();
+        world.spawnBall (60, 100.0f);
+        return world.getBalls().back()->body->GetPosition();
+    };
+
+    HostedProcessor busy, other, fresh;
+
+    for (auto i = 0; i < 20; ++i)
+    {
+        nextBallPosition (busy);
+        std::rand();
+    }
+
+    EXPECT_EQ (nextBallPosition (other), nextBallPosition (fresh));
 }

@@ -129,6 +129,32 @@ TEST (WorldSpawning, PlacesBallsAtTheSamePointsAfterARestart)
     EXPECT_NE (firstRun[0], firstRun[1]);
 }
 
+// A seeded generator gives the C library's sequence for the same seed (renders keep their music)
+// and keeps it to itself: drawing from one never moves another, nor the C library's.
+TEST (WorldSpawning, SeededGeneratorsFollowTheCLibrarysSequenceEachOnItsOwn)
+{
+    for (const auto seed : { 0u, 1u, 2u, 7u, 12345u, 2147483647u, 2147483648u, 4294967295u })
+    {
+        std::srand (seed);
+        Physics::SeededRandom generator (seed);
+        Physics::SeededRandom other (seed);
+
+        for (auto i = 0; i < 1000; ++i)
+            ASSERT_EQ (generator.next(), std::rand()) << seed << ", draw " << i;
+
+        // The other one, untouched until now, starts where the first one started.
+        std::srand (seed);
+        EXPECT_EQ (other.next(), std::rand()) << seed;
+    }
+
+    // Seeded again, a generator starts its sequence again.
+    Physics::SeededRandom generator (5);
+    const auto first = generator.next();
+    generator.next();
+    generator.seed (5);
+    EXPECT_EQ (generator.next(), first);
+}
+
 TEST_F (World, BallHittingASideSendsItsOwnNoteOnEveryBounce)
 {
     world.spawnBall (72, 33.0f);
