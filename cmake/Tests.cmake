@@ -11,7 +11,9 @@ target_include_directories(KelvorTestHelpers PUBLIC
     $<TARGET_PROPERTY:Kelvor,INCLUDE_DIRECTORIES>
     "${CMAKE_CURRENT_SOURCE_DIR}/tests")
 target_compile_definitions(KelvorTestHelpers PUBLIC
-    $<TARGET_PROPERTY:Kelvor,COMPILE_DEFINITIONS>)
+    $<TARGET_PROPERTY:Kelvor,COMPILE_DEFINITIONS>
+    # The version the build gives the programs, for the tests to expect.
+    "KELVOR_PROJECT_VERSION=\"${PROJECT_VERSION}\"")
 # The tests reach into every front-end, and through them into the core.
 target_link_libraries(KelvorTestHelpers PUBLIC KelvorStandaloneLib KelvorPlugInLib KelvorRenderLib GTest::gtest)
 target_compile_options(KelvorTestHelpers PRIVATE ${KELVOR_WARNING_FLAGS})
@@ -48,7 +50,7 @@ function(kelvor_add_e2e_test name script)
     add_test(NAME EndToEnd.${name}
         COMMAND "${CMAKE_CURRENT_SOURCE_DIR}/tests/e2e/${script}"
                 "$<TARGET_FILE:Kelvor_Standalone>" "${CMAKE_CURRENT_BINARY_DIR}/e2e-artifacts")
-    set_tests_properties(EndToEnd.${name} PROPERTIES TIMEOUT 180 LABELS e2e)
+    set_tests_properties(EndToEnd.${name} PROPERTIES TIMEOUT 180 LABELS e2e ENVIRONMENT "KELVOR_VERSION=${PROJECT_VERSION}")
 endfunction()
 
 kelvor_add_e2e_test(WindowOpensCentredAndSavesItsSettingsOnClose window_test.sh)
@@ -65,7 +67,7 @@ kelvor_add_e2e_test(RecordingHoldsWhatWasPlayedHoweverTheApplicationEnds record_
 add_test(NAME Render.FilesReadBackWithMidoAndBadInputRefused
     COMMAND /usr/bin/python3 "${CMAKE_CURRENT_SOURCE_DIR}/tests/midi/render_test.py" "$<TARGET_FILE:kelvor-render>"
             "${CMAKE_CURRENT_SOURCE_DIR}/examples" "${CMAKE_CURRENT_BINARY_DIR}/render-test")
-set_tests_properties(Render.FilesReadBackWithMidoAndBadInputRefused PROPERTIES TIMEOUT 300 LABELS cli)
+set_tests_properties(Render.FilesReadBackWithMidoAndBadInputRefused PROPERTIES TIMEOUT 300 LABELS cli ENVIRONMENT "KELVOR_VERSION=${PROJECT_VERSION}")
 
 add_test(NAME Format.SourcesAreClangFormatted COMMAND "${CMAKE_CURRENT_SOURCE_DIR}/scripts/check-format.sh")
 

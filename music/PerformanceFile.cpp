@@ -62,8 +62,14 @@ juce::String PerformanceFile::checkTarget (const juce::File& target)
 
 juce::String PerformanceFile::writeTo (const juce::File& target) const
 {
+    juce::MemoryOutputStream bytes;
+
+    if (! toMidiFile().writeTo (bytes, 1))
+        return "could not make the file";
+
     const auto temporary = target.getSiblingFile ("." + target.getFileName() + ".partial");
     temporary.deleteFile();
+    juce::Result written = juce::Result::ok();
 
     {
         juce::FileOutputStream stream (temporary);
@@ -71,12 +77,20 @@ juce::String PerformanceFile::writeTo (const juce::File& target) const
         if (! stream.openedOk())
             return stream.getStatus().getErrorMessage();
 
-        if (! toMidiFile().writeTo (stream, 1) || stream.getStatus().failed())
-        {
-            const auto reason = stream.getStatus().failed() ? stream.getStatus().getErrorMessage() : juce::String ("could not write the file");
-            temporary.deleteFile();
-            return reason;
-        }
+        stream.write (bytes.getData(), bytes.getDataSize());
+        // Written out and synced only here; a disk that fills up on the way may report nothing.
+        stream.flush();
+        written = stream.getStatus();
+    }
+
+    // Only a file holding every byte is taken for the recording.
+    const auto size = temporary.getSize();
+
+    if (written.failed() || size != (juce::int64) bytes.getDataSize())
+    {
+        temporary.deleteFile();
+        return written.failed() ? written.getErrorMessage()
+                                : "the disk took " + juce::String (size) + " of its " + juce::String (bytes.getDataSize()) + " bytes";
     }
 
     // rename() swaps the new file in at once; juce::File::moveFileTo deletes the old one first,

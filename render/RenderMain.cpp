@@ -10,6 +10,7 @@
 #include <cstring>
 #include <iostream>
 #include <limits>
+#include <map>
 #include <music/MidiChannels.h>
 
 namespace
@@ -44,18 +45,32 @@ int usageError (const juce::String& message)
     return 2;
 }
 
-/** The value after an option, or an empty string when the option is absent. */
-juce::String valueOf (const juce::StringArray& arguments, const juce::String& option, bool& missing)
+/** Reads the options and their values into values, or says in one line what is wrong. */
+juce::Result readOptions (const juce::StringArray& arguments, std::map<juce::String, juce::String>& values)
 {
-    const auto index = arguments.indexOf (option);
+    const juce::StringArray options { "--script", "--seconds", "--out", "--channel", "--seed" };
 
-    if (index < 0)
-        return {};
+    for (auto i = 0; i < arguments.size(); ++i)
+    {
+        const auto& option = arguments[i];
 
-    if (index + 1 >= arguments.size() || arguments[index + 1].startsWith ("--"))
-        missing = true;
+        if (! options.contains (option))
+            return juce::Result::fail ("unknown argument '" + option + "' (see --help)");
 
-    return arguments[index + 1];
+        if (i + 1 >= arguments.size() || arguments[i + 1].isEmpty() || options.contains (arguments[i + 1]))
+            return juce::Result::fail (option + " needs a value (see --help)");
+
+        if (values.count (option) != 0)
+            return juce::Result::fail (option + " is given twice");
+
+        values[option] = arguments[++i];
+    }
+
+    for (const auto* required : { "--script", "--seconds", "--out" })
+        if (values.count (required) == 0)
+            return juce::Result::fail (juce::String (required) + " is missing: --script, --seconds and --out are needed (see --help)");
+
+    return juce::Result::ok();
 }
 
 // Reads the script's text; if it cannot, says why, as the system says it.
@@ -91,21 +106,16 @@ int main (int argc, char* argv[])
         return 0;
     }
 
-    const juce::StringArray known { "--script", "--seconds", "--out", "--channel", "--seed" };
+    std::map<juce::String, juce::String> values;
 
-    for (auto i = 0; i < arguments.size(); i += 2)
-        if (! known.contains (arguments[i]))
-            return usageError ("unknown argument '" + arguments[i] + "'\n" + usage);
+    if (const auto read = readOptions (arguments, values); read.failed())
+        return usageError (read.getErrorMessage());
 
-    auto missing = false;
-    const auto scriptPath = valueOf (arguments, "--script", missing);
-    const auto secondsText = valueOf (arguments, "--seconds", missing);
-    const auto outPath = valueOf (arguments, "--out", missing);
-    const auto channelText = valueOf (arguments, "--channel", missing);
-    const auto seedText = valueOf (arguments, "--seed", missing);
-
-    if (missing || scriptPath.isEmpty() || secondsText.isEmpty() || outPath.isEmpty())
-        return usageError (juce::String ("--script, --seconds and --out each need a value\n") + usage);
+    const auto scriptPath = values["--script"];
+    const auto secondsText = values["--seconds"];
+    const auto outPath = values["--out"];
+    const auto channelText = values["--channel"];
+    const auto seedText = values["--seed"];
 
     const auto seconds = secondsText.getDoubleValue();
 

@@ -8,9 +8,10 @@ namespace
 std::atomic<NoteRecorder*> activeRecorder { nullptr };
 }
 
-NoteRecorder::NoteRecorder (const juce::File& file)
+NoteRecorder::NoteRecorder (const juce::File& file, int intervalMs)
     : Thread ("Recording")
     , target (file)
+    , updateIntervalMs (intervalMs)
     , startedAtMs (juce::Time::getMillisecondCounterHiRes())
 {
     startThread();

@@ -11,11 +11,11 @@
 class NoteRecorder final : private juce::Thread
 {
 public:
-    /** How often the file on disk is brought up to date, at the latest. */
-    static constexpr int updateIntervalMs = 4000;
+    /** How often the file on disk is brought up to date, at the latest, unless told otherwise. */
+    static constexpr int defaultUpdateIntervalMs = 4000;
 
-    /** Starts recording now, to be written to target. */
-    explicit NoteRecorder (const juce::File& target);
+    /** Starts recording now, to be written to target at least every updateIntervalMs. */
+    explicit NoteRecorder (const juce::File& target, int updateIntervalMs = defaultUpdateIntervalMs);
 
     /** Stops the thread and brings the file up to date a last time. */
     ~NoteRecorder() override;
@@ -46,6 +46,7 @@ private:
     };
 
     const juce::File target;
+    const int updateIntervalMs;
     const double startedAtMs;
     std::mutex pendingLock;
     std::vector<PendingBuffer> pending;

@@ -23,6 +23,17 @@ testing::AssertionResult looksLike (juce::Colour actual, juce::Colour expected)
     return testing::AssertionFailure() << actual.toDisplayString (false) << " is not " << expected.toDisplayString (false);
 }
 
+/** The engine keeps its debug drawer to itself; an explicit instantiation may name a private member,
+    which lets the test read what the world would draw with next. */
+template <b2Draw* b2World::*member>
+struct DebugDrawer
+{
+    friend b2Draw* debugDrawerOf (const b2World& world) { return world.*member; }
+};
+
+template struct DebugDrawer<&b2World::m_debugDraw>;
+b2Draw* debugDrawerOf (const b2World& world);
+
 /** Draws just the ball-count line, as it should look, on the editor's background. */
 juce::Image expectedCountLine (const juce::Colour background, const juce::String& text)
 {
@@ -110,6 +121,6 @@ TEST_F (Drawing, PaintingLeavesTheWorldUnchanged)
     EXPECT_EQ (editor->getWorld().getBalls().size(), 1u);
     EXPECT_EQ (editor->getWorld().getBalls().back()->body->GetPosition(), position);
 
-    // Nothing is left pointing at the renderer that painted.
-    editor->getWorld().getPhysicsWorld().DrawDebugData();
+    // Nothing is left pointing at the renderer that painted, which is gone.
+    EXPECT_EQ (debugDrawerOf (editor->getWorld().getPhysicsWorld()), nullptr);
 }

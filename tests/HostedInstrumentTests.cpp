@@ -2,12 +2,26 @@
 #include <helpers/BlockRun.h>
 #include <plugin/HostedInstrument.h>
 
+#include <chrono>
 #include <cmath>
 #include <limits>
+#include <thread>
 
 namespace
 {
 constexpr juce::int64 seed = 7;
+
+// What the plug-in promises, in the README's figures, pinned here once: a tick every 60 ms of the
+// host's samples, a host message acting on the first tick 200 ms or more after it, each Note Off
+// 100 ms after its Note On.
+constexpr double tickSeconds = 0.060;
+constexpr double inputDelaySeconds = 0.200;
+constexpr double noteOffSeconds = 0.100;
+
+juce::int64 samplesOf (double seconds, double rate)
+{
+    return std::llround (seconds * rate);
+}
 
 /** A few balls dropped on channel 1, one on channel 2 that must be ignored, and a spin. */
 std::vector<ScheduledMessage> droppedBallsAndASpin (double rate)
@@ -30,13 +44,15 @@ std::vector<ScheduledMessage> droppedBallsAndASpin (double rate)
 class ReferencePlayer final : public Physics::NotePlayer
 {
 public:
-    std::vector<TimedEvent> play (double rate, juce::int64 inputDelay, juce::int64 total, const std::vector<ScheduledMessage>& messages)
+    std::vector<TimedEvent> play (double rate, juce::int64 total, const std::vector<ScheduledMessage>& messages)
     {
         Instrument instrument (*this, std::make_unique<Physics::SeededRandom>());
         instrument.seed (seed);
+        noteOffDelay = samplesOf (noteOffSeconds, rate);
+        const auto inputDelay = samplesOf (inputDelaySeconds, rate);
         size_t next = 0;
 
-        for (juce::int64 tick = 1; (tickSample = HostedInstrument::tickSample (tick, rate)) < total; ++tick)
+        for (juce::int64 tick = 1; (tickSample = samplesOf ((double) tick * tickSeconds, rate)) < total; ++tick)
         {
             for (; next < messages.size() && messages[next].sample + inputDelay <= tickSample; ++next)
                 instrument.actOn (messages[next].message);
@@ -50,9 +66,8 @@ public:
         return inRun;
     }
 
-    juce::int64 noteOffDelay = 0;
-
 private:
+    juce::int64 noteOffDelay = 0;
     juce::int64 tickSample = 0;
     std::vector<TimedEvent> events;
 
@@ -138,10 +153,8 @@ TEST (HostedInstrument, NotesAreTheContactsAtTheirTicksSamplesWhateverTheBlocksA
         const auto played = play (hosted, run, true, messages);
 
         ReferencePlayer reference;
-        reference.noteOffDelay = HostedInstrument::noteOffDelay (run.rate);
-        const auto expected = reference.play (run.rate, hosted.getInputDelay(), (juce::int64) (run.seconds * run.rate), messages);
+        const auto expected = reference.play (run.rate, (juce::int64) (run.seconds * run.rate), messages);
 
-        EXPECT_EQ (reference.noteOffDelay, std::llround (0.1 * run.rate));
         EXPECT_GT (noteOnsOf (expected).size(), 20u);
         EXPECT_EQ (sorted (played), sorted (expected));
         EXPECT_EQ (hosted.getLateNotes(), 0);
@@ -225,6 +238,37 @@ TEST (HostedInstrument, EverySoundingNoteEndsWhenProcessingStopsOrChanges)
         EXPECT_EQ ((int) ending.size(), sounding);
         EXPECT_EQ (countSoundingNotes (before), 0);
     }
+}
+
+// Played live, blocks coming as a real host's do, a block's worth of time apart: the world keeps
+// ahead, so no note comes late and none is left out, and the notes are those of an offline run.
+TEST (HostedInstrument, InRealTimeTheNotesAreTheOfflineOnesNoneLateNoneLeftOut)
+{
+    const HostRun run { 48000.0, 512, { 512 }, 6.0 };
+    const auto messages = droppedBallsAndASpin (run.rate);
+
+    HostedInstrument offline;
+    seedHosted (offline);
+    const auto offlineNotes = play (offline, run, true, messages);
+
+    HostedInstrument live;
+    seedHosted (live);
+    live.prepare (run.rate, run.maximumBlock);
+    const auto blockDuration = std::chrono::duration<double> (run.maximumBlock / run.rate);
+    auto due = std::chrono::steady_clock::now();
+    const auto liveNotes = runBlocks ([&] (juce::MidiBuffer& midi, int numSamples)
+                                      {
+                                          std::this_thread::sleep_until (due);
+                                          due += std::chrono::duration_cast<std::chrono::steady_clock::duration> (blockDuration);
+                                          live.process (midi, numSamples, false); },
+                                      samplesOf (run.seconds, run.rate),
+                                      run.blockSizes,
+                                      messages);
+
+    EXPECT_GT (noteOnsOf (offlineNotes).size(), 10u);
+    EXPECT_EQ (sorted (liveNotes), sorted (offlineNotes));
+    EXPECT_EQ (live.getLateNotes(), 0);
+    EXPECT_EQ (live.getDroppedNotes(), 0);
 }
 
 // In real time the audio thread never waits: when the world falls behind (here the blocks come far

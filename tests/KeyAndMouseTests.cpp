@@ -237,6 +237,8 @@ TEST_F (Mouse, ReleaseOutsideThePolygonDoesNothing)
 
 TEST_F (Mouse, ClickVelocitiesSpreadOverZeroTo126)
 {
+    // Seeded: a thousand draws (the ball limit) miss 0 or 126 about once in a thousand sequences.
+    editor->getInstrument().seed (3);
     testing::internal::CaptureStdout();
 
     for (auto i = 0; i < 2000; ++i)

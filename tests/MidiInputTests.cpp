@@ -168,12 +168,19 @@ TEST_F (MidiInput, MessagesStillQueuedWhenTheEditorGoesAreDiscarded)
         midi.sendFromInput ("keys-id", bytes (0x90, 60, 100));
 
     ASSERT_TRUE (midi.waitUntilInputIsDelivered (2000));
+    EXPECT_EQ (midi.getNumReceiverCalls(), 100);
     editor.reset();
 
-    // The update the queue asked for was cancelled with the editor: nothing runs on a dead editor.
+    // The update the queue asked for was cancelled with the editor: a new window's instrument,
+    // which the message loop then serves, never sees the old queue; the old inputs call nobody.
+    editor.reset (dynamic_cast<KelvorAudioProcessorEditor*> (processor->createEditorIfNeeded()));
     runMessageLoop();
+    EXPECT_TRUE (editor->getWorld().getBalls().empty());
     midi.sendFromInput ("keys-id", bytes (0x90, 60, 100));
-    EXPECT_TRUE (midi.waitUntilInputIsDelivered (2000));
+    ASSERT_TRUE (midi.waitUntilInputIsDelivered (2000));
+    EXPECT_EQ (midi.getNumReceiverCalls(), 100);
+    runMessageLoop();
+    EXPECT_TRUE (editor->getWorld().getBalls().empty());
 }
 
 TEST_F (MidiInput, FloodFromTheInputThreadWhileUpdatesRunAndTheEditorGoes)
@@ -219,11 +226,14 @@ TEST_F (MidiInput, FloodFromTheInputThreadWhileUpdatesRunAndTheEditorGoes)
 
     EXPECT_LE (editor->getWorld().getBalls().size(), (size_t) notesOnChannelOne);
 
-    // Gone in the middle of the flood.
+    // Gone in the middle of the flood: from then on the inputs call nobody.
     editor.reset();
+    const auto callsWhenGone = midi.getNumReceiverCalls();
     runMessageLoop (20);
     stop = true;
     sender.join();
     EXPECT_TRUE (midi.waitUntilInputIsDelivered (5000));
     EXPECT_GT (sent, 1000);
+    EXPECT_GT (callsWhenGone, 0);
+    EXPECT_EQ (midi.getNumReceiverCalls(), callsWhenGone);
 }

@@ -80,17 +80,33 @@ TEST_F (Output, TwoNotesFiftyMillisecondsApartEndInTheOrderTheyStarted)
 {
     instrument().setMidiOutput ("synth-id");
     instrument().sendNoteOnMessage (50, 80.0f);
-    juce::Thread::sleep (50);
+    ASSERT_TRUE (midi.waitForWrittenMessages (1, 2000));
+
+    // At least 50 ms later; a slow machine may make it more, and the order then follows the times.
+    const auto first = midi.getWrittenMessages()[0].dueMs;
+
+    while (juce::Time::getMillisecondCounterHiRes() < first + 50.0)
+        juce::Thread::yield();
+
     instrument().sendNoteOnMessage (50, 81.0f);
 
     ASSERT_TRUE (midi.waitForWrittenMessages (4, 2000));
     const auto written = midi.getWrittenMessages();
-    EXPECT_EQ (written[0].bytes, (Bytes { 0x90, 50, 80 }));
-    EXPECT_EQ (written[1].bytes, (Bytes { 0x90, 50, 81 }));
-    EXPECT_EQ (written[2].bytes, (Bytes { 0x80, 50, 0 }));
-    EXPECT_EQ (written[3].bytes, (Bytes { 0x80, 50, 0 }));
-    EXPECT_NEAR (written[2].dueMs - written[0].dueMs, 100.0, 1.0e-6);
-    EXPECT_NEAR (written[3].dueMs - written[1].dueMs, 100.0, 1.0e-6);
+    ASSERT_EQ (written.size(), 4u);
+    const auto apart = written[written[1].bytes[0] == 0x90 ? 1 : 2].dueMs - written[0].dueMs;
+    ASSERT_GE (apart, 50.0);
+
+    // Each Note Off 100 ms after its own Note On; each message out in the order of its time.
+    const std::vector<std::pair<double, Bytes>> expected { { 0.0, { 0x90, 50, 80 } }, { apart, { 0x90, 50, 81 } }, { 100.0, { 0x80, 50, 0 } }, { apart + 100.0, { 0x80, 50, 0 } } };
+    auto inOrder = expected;
+    std::stable_sort (inOrder.begin(), inOrder.end(), [] (const auto& a, const auto& b)
+                      { return a.first < b.first; });
+
+    for (size_t i = 0; i < 4; ++i)
+    {
+        EXPECT_EQ (written[i].bytes, inOrder[i].second) << i;
+        EXPECT_NEAR (written[i].dueMs - written[0].dueMs, inOrder[i].first, 1.0e-6) << i;
+    }
 }
 
 TEST_F (Output, WithNoOutputOpenNothingIsSentOrPrinted)
@@ -138,8 +154,10 @@ TEST_F (Output, ReplacingTheOutputRightAfterANoteEndsTheNoteOnTheOldDevice)
     instrument().sendNoteOnMessage (36, 127.0f);
     ASSERT_TRUE (midi.waitForWrittenMessages (6, 2000));
 
+    // Both notes, and their Note Offs (one that went out just before the close may go again).
     const auto onSynth = midi.getWrittenMessages ("synth-id");
-    ASSERT_EQ (onSynth.size(), 4u);
+    EXPECT_EQ (std::count_if (onSynth.begin(), onSynth.end(), isNoteOn), 2);
+    EXPECT_GE (onSynth.size(), 4u);
     expectEveryNoteEnded (midi.getWrittenMessages());
     // The old device's Note Offs went out before the new device played anything.
     EXPECT_LE (onSynth.back().writtenMs, midi.getWrittenMessages ("drums-id").front().writtenMs);
@@ -150,7 +168,12 @@ TEST_F (Output, ReplacingAnOutputLongAfterItsNotesSendsNothingMore)
     instrument().setMidiOutput ("synth-id");
     instrument().sendNoteOnMessage (60, 100.0f);
     ASSERT_TRUE (midi.waitForWrittenMessages (2, 2000));
-    juce::Thread::sleep (250);
+
+    // Long after: past the margin within which a Note Off that went out is sent again on closing.
+    const auto noteOffDue = midi.getWrittenMessages()[1].dueMs;
+
+    while (juce::Time::getMillisecondCounterHiRes() <= noteOffDue + NoteOutput::lateNoteOffMarginMs)
+        juce::Thread::sleep (5);
 
     instrument().setMidiOutput ("drums-id");
     EXPECT_EQ (midi.getWrittenMessages ("synth-id").size(), 2u);

@@ -52,7 +52,9 @@ TEST_F (BallLimit, NoSpawnOfAnyKindMakesABallAtTheLimit)
 
     EXPECT_EQ (world().getBalls().size(), limit);
     EXPECT_EQ (printed, "");
-    EXPECT_EQ (errors, "Ball limit reached (" + std::to_string (limit) + "): new balls are ignored until some leave\n");
+    // The README's words and number.
+    EXPECT_EQ (limit, 1000u);
+    EXPECT_EQ (errors, "Ball limit reached (1000): new balls are ignored until some leave\n");
 
     for (const auto& ball : world().getBalls())
         EXPECT_EQ (ball->note, 60);
@@ -117,6 +119,16 @@ public:
     void sendNoteOnMessage (int, float) override { juce::Thread::sleep (Instrument::tickIntervalMs); }
 };
 } // namespace
+
+// The README's figures: a tick longer than 45 ms is followed by the next 15 ms after it ends;
+// otherwise the clock keeps its 60 ms.
+TEST (TickPacing, ATickOverFortyFiveMillisecondsIsFollowedByAFifteenMillisecondPause)
+{
+    const std::vector<std::pair<double, int>> delays { { 0.0, 60 }, { 12.0, 60 }, { 44.999, 60 }, { 45.0, 60 }, { 45.001, 15 }, { 59.9, 15 }, { 60.0, 15 }, { 2000.0, 15 } };
+
+    for (const auto& [elapsed, delay] : delays)
+        EXPECT_EQ (TickTimer::nextTickDelayMs (elapsed), delay) << elapsed << " ms";
+}
 
 TEST (TickPacing, AnOverrunningTickLeavesTheWindowAPauseBeforeTheNext)
 {

@@ -83,6 +83,8 @@ TEST (PlugIn, TakesAndGivesMidiWithOneSilentStereoOutput)
     juce::MidiBuffer midi;
 
     // The last messages act 200 ms after they arrive: blocks enough to pass that.
+    auto notesOut = 0;
+
     for (auto block = 0; block < 250; ++block)
     {
         audio.clear();
@@ -99,8 +101,14 @@ TEST (PlugIn, TakesAndGivesMidiWithOneSilentStereoOutput)
         EXPECT_EQ (audio.getMagnitude (0, 512), 0.0f);
 
         for (const auto metadata : midi)
+        {
             EXPECT_EQ (metadata.getMessage().getChannel(), 1);
+            notesOut += metadata.getMessage().isNoteOn() ? 1 : 0;
+        }
     }
+
+    // The balls played: what came out was the instrument's notes, not nothing.
+    EXPECT_GT (notesOut, 0);
 
     EXPECT_EQ (ballCount (processor.getHostedInstrument()), 200u);
     processor.releaseResources();

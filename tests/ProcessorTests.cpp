@@ -141,7 +141,7 @@ TEST (ProcessorState, EverySaveWritesARecordNamingTheApplicationAndVersion)
     const auto xml = juce::parseXML (empty.toString());
     ASSERT_NE (xml, nullptr);
     EXPECT_EQ (xml->getStringAttribute ("application"), "Kelvor Project");
-    EXPECT_EQ (xml->getStringAttribute ("version"), "0.0.2");
+    EXPECT_EQ (xml->getStringAttribute ("version"), KELVOR_PROJECT_VERSION);
 
     // The host may hand in a block that already holds data; the record is appended after it.
     juce::MemoryBlock prefilled ("abc", 3);

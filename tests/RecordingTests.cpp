@@ -3,8 +3,36 @@
 #include <standalone/CommandLine.h>
 #include <standalone/NoteRecorder.h>
 
+#include <csignal>
+#include <sys/resource.h>
+
 namespace
 {
+/** For its life, no file of this process may grow beyond a size: a write past it fails, as on a
+    full disk (the signal that would end the process is ignored meanwhile). */
+class FileSizeLimit
+{
+public:
+    explicit FileSizeLimit (rlim_t bytes)
+    {
+        getrlimit (RLIMIT_FSIZE, &previous);
+        previousHandler = std::signal (SIGXFSZ, SIG_IGN);
+        rlimit limited = previous;
+        limited.rlim_cur = bytes;
+        setrlimit (RLIMIT_FSIZE, &limited);
+    }
+
+    ~FileSizeLimit()
+    {
+        setrlimit (RLIMIT_FSIZE, &previous);
+        std::signal (SIGXFSZ, previousHandler);
+    }
+
+private:
+    rlimit previous {};
+    void (*previousHandler) (int) = nullptr;
+};
+
 juce::MidiFile readMidiFile (const juce::File& file)
 {
     juce::FileInputStream stream (file);
@@ -81,6 +109,30 @@ TEST_F (Recording, AnExistingFileIsReplacedOnlyByAWholeRecording)
     EXPECT_EQ (notesIn (readMidiFile (target)).size(), 2u);
 }
 
+// The window of the write itself: a disk that fills up in the middle of writing the new file
+// leaves the previous complete file in place and nothing beside it.
+TEST_F (Recording, AWriteThatFailsHalfwayLeavesThePreviousFileWholeAndNothingBeside)
+{
+    PerformanceFile previous;
+    previous.add (NoteMessages::make (1, 60, 100.0f), 0.0, NoteMessages::sampleRate);
+    ASSERT_EQ (previous.writeTo (target), "");
+    const auto before = target.loadFileAsString();
+
+    // Many times the room left: whatever is written of it is cut off partway.
+    PerformanceFile longer;
+
+    for (auto i = 0; i < 20000; ++i)
+        longer.add (NoteMessages::make (1, 36 + i % 48, 100.0f), i * 10.0, NoteMessages::sampleRate);
+
+    {
+        const FileSizeLimit fullDisk ((rlim_t) before.length() + 4096);
+        EXPECT_NE (longer.writeTo (target), "");
+    }
+
+    EXPECT_EQ (target.loadFileAsString(), before);
+    EXPECT_EQ (folder.getFile().getNumberOfChildFiles (juce::File::findFilesAndDirectories, "*"), 1);
+}
+
 TEST_F (Recording, ATargetThatCannotBeWrittenIsNamedWithItsReason)
 {
     struct Case
@@ -116,7 +168,7 @@ TEST_F (Recording, TheCommandLineAsksForHelpVersionOrARecordingAndRefusesTheRest
 
     const Case cases[] = {
         { {}, Action::run, "" },
-        { { "--version" }, Action::printVersion, "Kelvor Project 0.0.2\n" },
+        { { "--version" }, Action::printVersion, juce::String ("Kelvor Project ") + KELVOR_PROJECT_VERSION + "\n" },
         { { "--record", path }, Action::run, "" },
         { { "--record" }, Action::fail, "kelvor-project: --record needs the file to record into, as in --record FILE.mid" },
         { { "--record", "/no/such/folder/take.mid" }, Action::fail, "kelvor-project: cannot record to /no/such/folder/take.mid: the folder /no/such/folder does not exist" },
@@ -186,7 +238,8 @@ TEST_F (RecordingEditor, NotesAreRecordedWithTheOutputsBytesWhetherOrNotAnOutput
 
 TEST_F (RecordingEditor, ANewEditorOrQuittingBringsTheFileUpToDateAtOnce)
 {
-    NoteRecorder recorder (file.getFile());
+    // No periodic update comes in this test's time: a file can only come from the editor going.
+    NoteRecorder recorder (file.getFile(), 3600 * 1000);
     NoteRecorder::setActive (&recorder);
     file.getFile().deleteFile();
     editor->getWorld().spawnBall (61, 90.0f);
@@ -195,8 +248,7 @@ TEST_F (RecordingEditor, ANewEditorOrQuittingBringsTheFileUpToDateAtOnce)
     // "Reset to default state" and quitting both destroy the editor.
     editor.reset();
 
-    // Well before the periodic update, which comes only after updateIntervalMs.
-    for (auto i = 0; i < 300 && ! file.getFile().existsAsFile(); ++i)
+    for (auto i = 0; i < 3000 && ! file.getFile().existsAsFile(); ++i)
         juce::Thread::sleep (10);
 
     NoteRecorder::setActive (nullptr);

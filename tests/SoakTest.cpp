@@ -65,6 +65,8 @@ TEST_F (Soak, AnHourOfPlayKeepsMemoryFlatBallsBoundedAndNoNoteSounding)
     size_t mostBalls = 0;
     double ballTicks = 0.0;
 
+    // Every message counts here, however late a stalled thread (a sanitizer's) comes to it.
+    midi.setDropsLateMessages (false);
     instrument().setMidiOutput ("synth-id");
     instrument().setMidiInput ("keys-id");
     testing::internal::CaptureStdout();

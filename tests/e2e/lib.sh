@@ -275,14 +275,26 @@ editor_pixel()
     pixel "$1" "$((EDITOR_X + $2))" "$((EDITOR_Y + $3))"
 }
 
-# Fails unless a colour is within 3 of the expected one on every channel (edges are anti-aliased).
-expect_colour()
+# Whether a colour is within 3 of another on every channel (edges are anti-aliased).
+colour_near()
 {
-    local actual="$1" expected="$2" what="$3" channel
+    local actual="$1" expected="$2" channel
     for channel in 0 2 4; do
         local a=$((16#${actual:channel:2})) e=$((16#${expected:channel:2}))
-        [ $((a > e ? a - e : e - a)) -le 3 ] || fail "$what is #$actual, expected #$expected"
+        [ $((a > e ? a - e : e - a)) -le 3 ] || return 1
     done
+}
+
+# Fails unless a colour is near the expected one.
+expect_colour()
+{
+    colour_near "$1" "$2" || fail "$3 is #$1, expected #$2"
+}
+
+# Fails if a colour is near one that must not be there.
+expect_not_colour()
+{
+    ! colour_near "$1" "$2" || fail "$3 is #$1, near #$2"
 }
 
 # Waits until no visible window's title matches $1.

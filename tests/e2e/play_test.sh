@@ -39,7 +39,7 @@ sleep 0.3
 press_keys 5
 expect_count 0 "pentagon.png" "after key 5"
 expect_colour "$(editor_pixel pentagon.png 250 152)" "$kinematic_blue" "the pentagon's top side"
-[ "$(editor_pixel pentagon.png 250 190)" != "$kinematic_blue" ] || fail "the triangle's top side is still drawn"
+expect_not_colour "$(editor_pixel pentagon.png 250 190)" "$kinematic_blue" "the triangle's top side, which should be gone,"
 
 # H opens the help; keys do nothing while it is open; Escape closes it; H opens it again.
 press_keys h
@@ -97,7 +97,7 @@ expect_colour "$(editor_pixel reset.png 250 190)" "$kinematic_blue" "the triangl
 # And the fresh editor has the keyboard at once.
 press_keys 4
 screenshot "square.png"
-[ "$(editor_pixel square.png 250 190)" != "$kinematic_blue" ] || fail "key 4 after the reset did nothing"
+expect_not_colour "$(editor_pixel square.png 250 190)" "$kinematic_blue" "the triangle's top side after key 4"
 
 grep -v '^ALSA lib\|^$' "$ARTIFACTS/app.stderr" >"$ARTIFACTS/unexpected-stderr.txt" || true
 [ ! -s "$ARTIFACTS/unexpected-stderr.txt" ] || fail "unexpected errors: $(cat "$ARTIFACTS/unexpected-stderr.txt")"

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Recording what is played: --help, --version and a bad --record answer without a window; with
 # --record the file holds the notes played, whether the application is closed by its close
-# button, asked to quit by SIGTERM, or killed outright with SIGKILL (losing only the last seconds).
+# button, asked to quit by SIGTERM or SIGINT, or killed outright with SIGKILL (losing only the last
+# seconds).
 source "$(dirname "$0")/lib.sh"
 
 app="$1"
@@ -13,11 +14,17 @@ for option in --help --version; do
     out="$(env -u DISPLAY "$app" "$option" 2>&1)" || fail "$option exited with status $?"
     echo "$out" | grep -q "kelvor-project\|Kelvor Project" || fail "$option printed '$out'"
 done
-status=0
-out="$(env -u DISPLAY "$app" --record "$APP_HOME/no/such/folder/take.mid" 2>&1)" || status=$?
-[ "$status" -eq 2 ] || fail "a --record into a missing folder exited with status $status"
-[ "$out" = "kelvor-project: cannot record to $APP_HOME/no/such/folder/take.mid: the folder $APP_HOME/no/such/folder does not exist" ] \
-    || fail "a --record into a missing folder printed '$out'"
+# A folder that is missing, and one that cannot be written (not even by root): one line, status 2.
+for target in "$APP_HOME/no/such/folder/take.mid" /proc/take.mid; do
+    case "$target" in
+        /proc/*) reason="the folder /proc cannot be written" ;;
+        *) reason="the folder $APP_HOME/no/such/folder does not exist" ;;
+    esac
+    status=0
+    out="$(env -u DISPLAY "$app" --record "$target" 2>&1)" || status=$?
+    [ "$status" -eq 2 ] || fail "a --record to $target exited with status $status"
+    [ "$out" = "kelvor-project: cannot record to $target: $reason" ] || fail "a --record to $target printed '$out'"
+done
 
 # Drops a ball at each of these editor points and waits for its note line.
 click_balls()
@@ -42,8 +49,12 @@ printed_notes()
 take="$APP_HOME/take.mid"
 e2e_launch_app "$app" --record "$take"
 click_balls 250 250 230 260 270 260
-# Each ball falls onto a side within a simulated second, three seconds of real time.
-sleep 4
+# Each ball falls onto a side within a simulated second, three seconds of real time: the periodic
+# updates show when all three have sounded.
+for _ in $(seq 150); do
+    check_recording "$take" --notes "$(printed_notes)" >/dev/null 2>&1 && break
+    sleep 0.2
+done
 screenshot "three-balls.png"
 press_close_button
 wait_for_exit 15
@@ -62,14 +73,38 @@ play_spinning_for()
     while [ $((($(date +%s%N) - APP_LAUNCHED_NS) / 1000000)) -lt $(($1 * 1000)) ]; do sleep 0.05; done
 }
 
-# 2. SIGTERM at 7 s quits as the close button does. The periodic update came at 4 s and the next
-# is due at 8: notes after 5.5 s can only be there because the signal brought the file up to date.
-play_spinning_for 7
-kill -TERM "$APP_PID"
-wait_for_exit 15
-[ "$APP_EXIT_STATUS" -eq 0 ] || fail "SIGTERM: the application exited with status $APP_EXIT_STATUS"
-cp "$take" "$ARTIFACTS/terminated.mid"
-check_recording "$take" --notes "$(printed_notes)" --reaches 5.5 || fail "the recording after SIGTERM"
+# 2. SIGTERM and SIGINT quit as the close button does, and bring the file up to date. Whatever the
+# machine's speed: the signal comes right after a periodic update, and the file's last update must
+# come before the next periodic one could (4 s after), hold notes the periodic one did not, and the
+# application must have quit with status 0. Should the machine be too slow to tell, it tries again.
+modified_ns() { stat -c %.9Y "$take" | tr -d .; }
+for signal in TERM INT; do
+    for attempt in 1 2 3; do
+        play_spinning_for 0
+        # A periodic update that holds every ball's note (each takes a few seconds to land).
+        periodic_ns=0
+        for _ in $(seq 600); do
+            if [ -f "$take" ] && [ "$(modified_ns)" != "$periodic_ns" ]; then
+                periodic_ns="$(modified_ns)"
+                cp "$take" "$ARTIFACTS/before-$signal.mid"
+                check_recording "$ARTIFACTS/before-$signal.mid" --notes "$(printed_notes)" >/dev/null && break
+            fi
+            sleep 0.05
+        done
+        check_recording "$ARTIFACTS/before-$signal.mid" --notes "$(printed_notes)" >/dev/null \
+            || fail "SIG$signal: no periodic update of the recording held every ball"
+        # The spinning balls play on for a moment, so that there is something new to write.
+        sleep 1
+        kill -"$signal" "$APP_PID"
+        wait_for_exit 15
+        [ "$APP_EXIT_STATUS" -eq 0 ] || fail "SIG$signal: the application exited with status $APP_EXIT_STATUS"
+        [ $((($(modified_ns) - periodic_ns) / 1000000)) -lt 4000 ] && break
+        echo "SIG$signal: the last update came 4 s or more after the periodic one; trying again"
+        [ "$attempt" -lt 3 ] || fail "SIG$signal: three times too slow to tell the signal's update from a periodic one"
+    done
+    cp "$take" "$ARTIFACTS/after-$signal.mid"
+    check_recording "$take" --notes "$(printed_notes)" --after "$ARTIFACTS/before-$signal.mid" || fail "the recording after SIG$signal"
+done
 
 # 3. SIGKILL just after the update due at 8 s: the file is whole and holds the first 7 s. Killed
 # while an update is being written, the recording would be whole too, with that update's unfinished
@@ -89,4 +124,4 @@ cp "$take" "$ARTIFACTS/killed.mid"
 check_recording "$take" --notes "$(printed_notes)" --reaches 7 || fail "the recording after SIGKILL"
 ls -a "$APP_HOME" | grep -q '\.partial$' && fail "SIGKILL: a partial file was left beside the recording"
 
-echo "PASS: --help, --version and a bad --record without a window; recordings whole after the close button, SIGTERM and SIGKILL"
+echo "PASS: --help, --version and a bad --record without a window; recordings whole after the close button, SIGTERM, SIGINT and SIGKILL"

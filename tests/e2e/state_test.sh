@@ -4,6 +4,7 @@
 source "$(dirname "$0")/lib.sh"
 
 app="$1"
+: "${KELVOR_VERSION:?the version the build gives the application}"
 e2e_start_display "$2/state"
 e2e_launch_app "$app"
 
@@ -19,7 +20,7 @@ expect_record_in()
     done
     [ -s "$1" ] || fail "no state written to $1"
     grep -q 'application="Kelvor Project"' "$1" || fail "$1 does not name the application"
-    grep -q 'version="0.0.2"' "$1" || fail "$1 does not name the version"
+    grep -q "version=\"$KELVOR_VERSION\"" "$1" || fail "$1 does not name the version"
 }
 
 expect_only_main_window()

@@ -9,7 +9,11 @@ E2E_AS_OTHER_USER=1 e2e_launch_app "$app"
 
 locked="$APP_HOME/locked.kelvor"
 echo '<KelvorState/>' >"$locked"
-chown nobody:nogroup "$locked"
+# Root reads everything, so as root the application runs as another user and the file is given
+# away; any other user cannot read a file of its own with no permissions.
+if [ "$(id -u)" -eq 0 ]; then
+    chown nobody:nogroup "$locked"
+fi
 chmod 000 "$locked"
 mkdir -p "$APP_HOME/a folder.kelvor"
 

@@ -20,6 +20,8 @@ class EditorFixture : public testing::Test
 protected:
     void SetUp() override
     {
+        // The standalone places its balls with the C library's generator: as in a new process.
+        std::srand (1);
         midi.addInput ("Keyboard", "keys-id");
         midi.addInput ("Sequencer", "sequencer-id");
         midi.addOutput ("Synth", "synth-id");
@@ -45,21 +47,17 @@ protected:
             instrument().tick();
     }
 
-    /** Ticks until a contact has played a note and its Note On has been written. */
+    /** Ticks until a contact has played a note, then waits until its Note On has been written. */
     bool tickUntilANoteIsWritten (int maxTicks = 200)
     {
-        const auto before = midi.getWrittenMessages().size();
+        const auto written = midi.getWrittenMessages().size();
+        const auto queued = midi.getNumQueuedMessages();
 
-        for (auto i = 0; i < maxTicks; ++i)
-        {
+        for (auto i = 0; i < maxTicks && midi.getNumQueuedMessages() == queued; ++i)
             tick();
 
-            // The output's thread writes the Note On a moment after the tick queued it.
-            if (midi.waitForWrittenMessages (before + 1, 5))
-                return true;
-        }
-
-        return false;
+        // The output's thread writes the Note On a moment after the tick queued it.
+        return midi.getNumQueuedMessages() != queued && midi.waitForWrittenMessages (written + 1, 5000);
     }
 
     /** Releases the mouse button at a point of the editor, in pixels. */

@@ -46,6 +46,8 @@ public:
                 queue.emplace (millisecondCounterToStartAt + metadata.samplePosition * 1000.0 / samplesPerSecondForBuffer, metadata.getMessage());
         }
 
+        owner.queuedMessages += buffer.getNumEvents();
+
         notify();
     }
 
@@ -92,7 +94,7 @@ private:
             }
 
             // JUCE's thread drops what comes more than 200 ms late.
-            if (dueMs > juce::Time::getMillisecondCounterHiRes() - 200.0)
+            if (! owner.dropsLateMessages || dueMs > juce::Time::getMillisecondCounterHiRes() - 200.0)
                 owner.recordWrite (identifier, message, dueMs);
         }
     }
@@ -160,8 +162,13 @@ public:
             return;
 
         for (const auto& [registeredFor, callback] : callbacks)
+        {
             if (registeredFor.isEmpty() || registeredFor == identifier)
+            {
+                ++owner.receiverCalls;
                 callback->handleIncomingMidiMessage (nullptr, message);
+            }
+        }
     }
 
 private:

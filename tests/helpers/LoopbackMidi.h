@@ -2,6 +2,7 @@
 
 #include <standalone/MidiDevices.h>
 
+#include <atomic>
 #include <condition_variable>
 #include <deque>
 #include <map>
@@ -37,6 +38,8 @@ public:
     size_t getInputBacklog() const;
     /** Waits until the input thread has delivered everything sent so far. */
     bool waitUntilInputIsDelivered (int timeoutMs) const;
+    /** How many times an input has called a registered receiver so far. */
+    int getNumReceiverCalls() const noexcept { return receiverCalls.load(); }
 
     juce::Array<juce::MidiDeviceInfo> getAvailableInputs() override;
     std::unique_ptr<MidiInputDevices> createInputDevices() override;
@@ -52,6 +55,14 @@ public:
     /** Wires an output back into an input, as a careless patch cable would: whatever the output
         writes, the input sends. */
     void connectOutputToInput (const juce::String& outputIdentifier, const juce::String& inputIdentifier);
+
+    /** How many messages the outputs have been handed so far, written or still waiting. */
+    int getNumQueuedMessages() const noexcept { return queuedMessages.load(); }
+
+    /** Whether the outputs drop what their thread comes to more than 200 ms late, as JUCE's do (on
+        by default). A long run that counts every message turns it off: a stalled thread is the
+        machine's doing, not the instrument's. */
+    void setDropsLateMessages (bool shouldDrop) noexcept { dropsLateMessages = shouldDrop; }
 
     /** Everything written so far, in the order it was written. */
     std::vector<WrittenMessage> getWrittenMessages() const;
@@ -88,6 +99,9 @@ private:
     mutable std::mutex inputQueueLock;
     mutable std::condition_variable inputQueueChanged;
     std::deque<std::pair<juce::String, juce::MidiMessage>> inputQueue;
+    std::atomic<int> receiverCalls { 0 };
+    std::atomic<int> queuedMessages { 0 };
+    std::atomic<bool> dropsLateMessages { true };
     bool delivering = false;
     std::unique_ptr<InputThread> inputThread;
 

@@ -26,6 +26,9 @@ class WorldFixture : public testing::Test
 protected:
     RecordingNotePlayer player;
     Physics::CLibraryRandom spawnRandom;
+
+    // The C library's generator places the balls: as in a new process.
+    void SetUp() override { std::srand (1); }
     Physics::KelvorWorld world { player, spawnRandom };
 
     /** Runs a number of ticks, as a clock would. */

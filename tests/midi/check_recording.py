@@ -4,9 +4,11 @@ a complete format 1 file at 960 ticks a quarter note and 120 beats a minute, eve
 its Note Off 100 ms later, on the given channel.
 
     check_recording.py FILE [--channel N] [--notes "N N ..."] [--reaches SECONDS] [--ends-by SECONDS]
+                            [--after EARLIER]
 
 --notes: the notes it must hold, exactly (as a set). --reaches: a note at or after this many
-seconds. --ends-by: no note after this many seconds. Prints what it found; exits 1 on a fault.
+seconds. --ends-by: no note after this many seconds. --after: a note later than every note of the
+recording EARLIER (an earlier update of the same file). Prints what it found; exits 1 on a fault.
 """
 
 import argparse
@@ -20,6 +22,7 @@ parser.add_argument("--channel", type=int, default=1)
 parser.add_argument("--notes")
 parser.add_argument("--reaches", type=float)
 parser.add_argument("--ends-by", type=float)
+parser.add_argument("--after")
 options = parser.parse_args()
 
 
@@ -64,5 +67,15 @@ if options.reaches is not None and last < options.reaches:
     fail(f"its last note is at {last:.2f} s, before {options.reaches} s")
 if options.ends_by is not None and last > options.ends_by:
     fail(f"its last note is at {last:.2f} s, after {options.ends_by} s")
+
+if options.after is not None:
+    earlier = mido.MidiFile(options.after)
+    earlier_last, tick = 0, 0
+    for message in earlier.tracks[1]:
+        tick += message.time
+        if message.type == "note_on":
+            earlier_last = tick
+    if last <= earlier_last / 1920:
+        fail(f"its last note is at {last:.2f} s, no later than the earlier file's at {earlier_last / 1920:.2f} s")
 
 print(f"{len(ons)} notes ({sorted(held)}), the last at {last:.2f} s")

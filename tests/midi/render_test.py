@@ -7,7 +7,9 @@ not write, and every kind of bad input refused with one line and no file.
 
 import os
 import pwd
+import resource
 import shutil
+import signal
 import subprocess
 import sys
 import tempfile
@@ -132,13 +134,46 @@ class Render(unittest.TestCase):
             ("channel out of range", [good, "--channel", "17"], "--channel 17 is not a MIDI channel from 1 to 16", None),
             ("channel zero", [good, "--channel", "0"], "--channel 0 is not a MIDI channel from 1 to 16", None),
         ]
+        # The command line itself: every fault in one line, as for the script.
+        options = [
+            ("seconds not a number", ["--seconds", "soon"], "--seconds soon is not a number of seconds from 0 to 86400"),
+            ("seconds zero", ["--seconds", "0"], "--seconds 0 is not a number of seconds from 0 to 86400"),
+            ("seconds negative", ["--seconds", "-5"], "--seconds -5 is not a number of seconds from 0 to 86400"),
+            ("seconds over a day", ["--seconds", "86401"], "--seconds 86401 is not a number of seconds from 0 to 86400"),
+            ("seed a fraction", ["--seconds", "5", "--seed", "1.5"], "--seed 1.5 is not a whole number"),
+            ("seed a word", ["--seconds", "5", "--seed", "x"], "--seed x is not a whole number"),
+            ("unknown option", ["--seconds", "5", "--loud"], "unknown argument '--loud' (see --help)"),
+            ("missing value", ["--seconds", "5", "--seed"], "--seed needs a value (see --help)"),
+            ("value that is an option", ["--seconds", "--seed", "5"], "--seconds needs a value (see --help)"),
+            ("option twice", ["--seconds", "5", "--seconds", "6"], "--seconds is given twice"),
+            ("no seconds", [], "--seconds is missing"),
+        ]
+        for name, arguments, message in options:
+            cases.append((name, [good, *arguments], message, None))
+        option_names = {name for name, *_ in options}
         for name, (script, *extra), message, user in cases:
             with self.subTest(name):
-                result = render("--script", script, "--seconds", "5", "--out", out, *extra, user=user)
+                seconds = [] if name in option_names else ["--seconds", "5"]
+                result = render("--script", script, *seconds, "--out", out, *extra, user=user)
                 self.assertEqual(result.returncode, 2)
                 self.assertEqual(len(result.stderr.strip().splitlines()), 1, result.stderr)
                 self.assertIn(message, result.stderr)
                 self.assertFalse(os.path.exists(out))
+
+        # A disk that fills up while the rendered file is written: no file, and nothing beside it.
+        with self.subTest("write fails after rendering"):
+            def small_disk():
+                resource.setrlimit(resource.RLIMIT_FSIZE, (256, 256))
+                signal.signal(signal.SIGXFSZ, signal.SIG_IGN)
+            full = os.path.join(self.folder, "full")
+            os.mkdir(full)
+            target = os.path.join(full, "piece.mid")
+            result = subprocess.run([RENDER, "--script", os.path.join(EXAMPLES, "first-piece.txt"), "--seconds", "60", "--out", target],
+                                    capture_output=True, text=True, timeout=120, preexec_fn=small_disk)
+            self.assertEqual(result.returncode, 2, result.stdout)
+            self.assertEqual(len(result.stderr.strip().splitlines()), 1, result.stderr)
+            self.assertIn(f"cannot write {target}: the disk took 256 of its ", result.stderr)
+            self.assertEqual(os.listdir(full), [])
 
         for target, reason in (("/no/such/folder/x.mid", "the folder /no/such/folder does not exist"), ("/proc/x.mid", "the folder /proc cannot be written")):
             with self.subTest(target):
@@ -148,7 +183,7 @@ class Render(unittest.TestCase):
                 self.assertIn(f"cannot write {target}: {reason}", result.stderr)
 
     def test_help_and_version(self):
-        self.assertEqual(render("--version").stdout, "kelvor-render (Kelvor Project) 0.0.2\n")
+        self.assertEqual(render("--version").stdout, f"kelvor-render (Kelvor Project) {os.environ['KELVOR_VERSION']}\n")
         result = render("--help")
         self.assertEqual(result.returncode, 0)
         self.assertTrue(result.stdout.startswith("Usage: kelvor-render --script FILE --seconds S --out FILE.mid"))

@@ -205,7 +205,8 @@ grep -q 'Kelvor Project.settings' "$artifacts/kelvor-project.man.txt" || fail "t
 # The plug-ins where hosts look for them: lilv (the library of the LV2 hosts) finds the LV2 one in
 # its default folders, with its name, and the VST3 bundle is in the VST3 folder of the system.
 lv2_uri="$(sed -n 's/^set(KELVOR_LV2_URI "\(.*\)")$/\1/p' "$repo/CMakeLists.txt")"
-[ "$(env -u LV2_PATH lv2ls)" = "$lv2_uri" ] || fail "lv2ls lists '$(env -u LV2_PATH lv2ls)', not $lv2_uri"
+# Other plug-ins may be installed too (a musician's, Ardour's): ours must be among them.
+env -u LV2_PATH lv2ls | grep -qxF "$lv2_uri" || fail "lv2ls lists '$(env -u LV2_PATH lv2ls | tr '\n' ' ')', not $lv2_uri"
 env -u LV2_PATH lv2info "$lv2_uri" | grep -q "Name: *Kelvor Project$" || fail "lv2info does not name the installed plug-in"
 [ -f "/usr/lib/vst3/Kelvor Project.vst3/Contents/x86_64-linux/Kelvor Project.so" ] || fail "no VST3 bundle in /usr/lib/vst3"
 echo "plug-ins: $lv2_uri listed by lv2ls; the VST3 bundle in /usr/lib/vst3"
