@@ -5,6 +5,7 @@
 #include <juce_audio_basics/juce_audio_basics.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 #include <music/NoteStrategy.h>
+#include <music/TempoMap.h>
 #include <physics/KelvorWorld.h>
 
 /** What the instrument does, apart from any window, device or clock: the world, the note strategy,
@@ -46,8 +47,9 @@ public:
     void setMidiInputChannel (int channel) noexcept { midiInputChannel = channel; }
 
     static constexpr float pixelsPerWorldUnit = 125.0f;
-    /** The free clock's pace: a tick every 60 ms. */
+    /** The free clock's pace: a tick every 60 ms, a 32nd note at 125 beats a minute. */
     static constexpr int tickIntervalMs = 60;
+    static_assert (60000.0 / (TempoMap::freeClockBeatsPerMinute * TempoMap::ticksPerBeat) == tickIntervalMs);
 
 private:
     const std::unique_ptr<Physics::SpawnRandom> spawnRandom;

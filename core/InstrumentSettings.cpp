@@ -19,7 +19,7 @@ std::optional<int> integerAttribute (const juce::XmlElement& element, const char
 }
 } // namespace
 
-InstrumentSettings InstrumentSettings::of (Instrument& instrument, int outputChannel)
+InstrumentSettings InstrumentSettings::of (Instrument& instrument, int outputChannel, Clock clock)
 {
     auto& polygon = instrument.getWorld().getPolygon();
 
@@ -30,6 +30,7 @@ InstrumentSettings InstrumentSettings::of (Instrument& instrument, int outputCha
     settings.outputChannel = outputChannel;
     settings.sides = polygon.numSides;
     settings.spin = polygon.body->GetAngularVelocity();
+    settings.clock = clock;
     return settings;
 }
 
@@ -63,6 +64,7 @@ std::unique_ptr<juce::XmlElement> InstrumentSettings::toXml() const
     element->setAttribute ("sides", sides);
     // Nine significant digits bring a float back exactly.
     element->setAttribute ("spin", juce::String (spin, 9));
+    element->setAttribute ("clock", clock == Clock::free ? "free" : "host");
     return element;
 }
 
@@ -88,6 +90,9 @@ void InstrumentSettings::readFrom (const juce::XmlElement& element)
 
     if (const auto count = integerAttribute (element, "sides", Physics::Polygon::fewestSides, Physics::Polygon::mostSides))
         sides = *count;
+
+    if (const auto clockName = element.getStringAttribute ("clock"); clockName == "free" || clockName == "host")
+        clock = clockName == "free" ? Clock::free : Clock::host;
 
     // Any speed that a key or a controller can set: from rest to just under a full turn a second.
     const auto spinText = element.getStringAttribute ("spin").trim();

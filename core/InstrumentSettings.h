@@ -2,21 +2,34 @@
 
 #include "Instrument.h"
 
+#include <array>
+
 /** What a host's project keeps of a plug-in's instrument: the scale, the key, the two channels,
-    the number of sides and the spin. Balls are not kept. */
+    the number of sides, the spin and the clock. Balls are not kept. */
 struct InstrumentSettings
 {
+    /** What drives the world's ticks in a host: the host's tempo and transport, or the free clock. */
+    enum class Clock
+    {
+        host,
+        free
+    };
+
+    /** The clocks' names, in the order of Clock: how the "Clock" box and a project name them. */
+    static constexpr std::array<const char*, 2> clockNames { "Host tempo", "Free (60 ms)" };
+
     NoteStrategy::Strategy scale = NoteStrategy::defaultScale;
     std::string key = "C";
     int inputChannel = 1;
     int outputChannel = 1;
     int sides = 3;
     float spin = 0.0f;
+    Clock clock = Clock::host;
 
-    /** The settings an instrument plays with now. */
-    static InstrumentSettings of (Instrument& instrument, int outputChannel);
+    /** The settings an instrument plays with now, with the output channel and clock its owner keeps. */
+    static InstrumentSettings of (Instrument& instrument, int outputChannel, Clock clock);
 
-    /** Plays with these settings from now on (the output channel is the caller's). The polygon is
+    /** Plays with these settings from now on (the output channel and the clock are the caller's). The polygon is
         rebuilt, and its balls removed, only when its number of sides changes. */
     void applyTo (Instrument& instrument) const;
 

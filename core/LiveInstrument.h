@@ -55,6 +55,14 @@ public:
     /** The devices to choose from, or none where a host routes the MIDI. */
     virtual MidiDeviceChoice* getDeviceChoice() noexcept { return nullptr; }
 
+    /** The clocks the window offers in its "Clock" box, where the instrument shows its clock there
+        (a plug-in's); none where the clock is chosen elsewhere (the standalone's menu). */
+    virtual juce::StringArray getClockNames() const { return {}; }
+    virtual int getClockIndex() const { return 0; }
+    virtual void setClockIndex (int) {}
+    /** One line on the clock that drives the world now, for the window; empty if none is shown. */
+    virtual juce::String describeClock() const { return {}; }
+
     /** Listeners are added, removed and told on the message thread. */
     void addListener (Listener* listener);
     void removeListener (Listener* listener);

@@ -83,6 +83,28 @@ void KelvorAudioProcessorEditor::showHostRouting()
         box->comboBox.setTextWhenNothingSelected (routedByHostText);
         box->comboBox.setEnabled (false);
     }
+
+    // In their place, the clock: which one drives the world, and what it does now.
+    const auto clocks = live.getClockNames();
+
+    if (clocks.isEmpty())
+        return;
+
+    midiInputBox.setVisible (false);
+    midiOutputBox.setVisible (false);
+    addAndMakeVisible (clockBox);
+    addAndMakeVisible (clockLine);
+    clockBox.comboBox.addItemList (clocks, 1);
+    clockBox.comboBox.setSelectedItemIndex (live.getClockIndex(), juce::dontSendNotification);
+    clockBox.comboBox.onChange = [this]
+    { live.setClockIndex (clockBox.comboBox.getSelectedItemIndex()); };
+    showClock();
+}
+
+void KelvorAudioProcessorEditor::showClock()
+{
+    if (clockLine.isVisible())
+        clockLine.setText (live.describeClock(), juce::dontSendNotification);
 }
 
 void KelvorAudioProcessorEditor::fillChannelBoxes()
@@ -156,8 +178,10 @@ void KelvorAudioProcessorEditor::resized()
     const auto bottom = juce::jmin (20, height - top);
 
     midiInputBox.setBounds (0, 0, leftColumn, upperRow);
+    clockBox.setBounds (midiInputBox.getBounds());
     midiInputChannelBox.setBounds (leftColumn, 0, width - leftColumn, upperRow);
     midiOutputBox.setBounds (0, upperRow, leftColumn, top - upperRow);
+    clockLine.setBounds (midiOutputBox.getBounds());
     midiOutputChannelBox.setBounds (leftColumn, upperRow, width - leftColumn, top - upperRow);
     scaleBox.setBounds (0, height - bottom, leftColumn, bottom);
     keyBox.setBounds (leftColumn, height - bottom, juce::jmin (width - leftColumn, (int) ((width - leftColumn) * 0.5)), bottom);
@@ -183,12 +207,16 @@ void KelvorAudioProcessorEditor::paint (juce::Graphics& g)
 
 void KelvorAudioProcessorEditor::instrumentChanged()
 {
+    showClock();
     repaint();
 }
 
 void KelvorAudioProcessorEditor::settingsChanged()
 {
     showSettings (juce::dontSendNotification);
+
+    if (clockBox.isVisible())
+        clockBox.comboBox.setSelectedItemIndex (live.getClockIndex(), juce::dontSendNotification);
 }
 
 //==============================================================================

@@ -46,6 +46,10 @@ public:
     /** What the two device boxes say where a host routes the MIDI. */
     static constexpr auto routedByHostText = "Routed by the host";
 
+    /** Where a host routes the MIDI: the "Clock" box and the line that says which clock runs. */
+    ComboBoxWithLabel& getClockBox() noexcept { return clockBox; }
+    juce::String getClockLine() const { return clockLine.getText(); }
+
 private:
     LiveInstrument& live;
     // The devices each box lists, in item order: a choice opens the device its item names.
@@ -58,12 +62,16 @@ private:
     ComboBoxWithLabel scaleBox { "Scale" };
     ComboBoxWithLabel keyBox { "Key" };
     InformationScreen informationScreen;
+    // Where a host routes the MIDI, these stand where the device boxes would.
+    ComboBoxWithLabel clockBox { "Clock" };
+    juce::Label clockLine;
     // The host's window would otherwise give the keyboard focus to its own "Options" button.
     KeyboardFocusKeeper keyboardFocusKeeper { *this };
 
     void fillDeviceBoxes (MidiDeviceChoice& devices);
     void fillDeviceBox (ComboBoxWithLabel& box, juce::Array<juce::MidiDeviceInfo>& listed, const juce::Array<juce::MidiDeviceInfo>& devices, const juce::String& textWhenEmpty);
     void showHostRouting();
+    void showClock();
     void fillChannelBoxes();
     void showSettings (juce::NotificationType scaleNotification);
 

@@ -14,3 +14,13 @@ std::optional<juce::int64> parseInteger (const juce::String& text, juce::int64 l
 
     return value;
 }
+
+std::optional<double> parseDecimal (const juce::String& text)
+{
+    const auto digits = text.removeCharacters (".");
+
+    if (digits.isEmpty() || ! digits.containsOnly ("0123456789") || text.length() - digits.length() > 1)
+        return std::nullopt;
+
+    return text.getDoubleValue();
+}

@@ -9,6 +9,8 @@ struct NoteMessages
 {
     static constexpr double sampleRate = 44100.0;
     static constexpr int noteOffSample = 4410;
+    /** How long after its Note On a Note Off comes: 100 ms. */
+    static constexpr double noteOffSeconds = noteOffSample / sampleRate;
 
     /** The two messages on a channel (limited to 1 to 16), the note wrapped to 0 to 127 and the
         velocity limited to 0 to 127. */

@@ -1,37 +1,51 @@
 #include "PerformanceFile.h"
 
+#include "NoteMessages.h"
+
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 
-PerformanceFile::PerformanceFile()
+PerformanceFile::PerformanceFile (double beatsPerMinute)
+    : tempoMap (beatsPerMinute)
 {
-    noteTrack.addEvent (juce::MidiMessage::textMetaEvent (3, trackName));
 }
 
-int PerformanceFile::ticksAt (double milliseconds) noexcept
+int PerformanceFile::ticksAt (double beat) noexcept
 {
-    const auto ticksPerMillisecond = ticksPerQuarterNote * beatsPerMinute / 60000.0;
-    return juce::roundToInt (milliseconds * ticksPerMillisecond);
+    return juce::roundToInt (beat * ticksPerQuarterNote);
 }
 
-void PerformanceFile::add (const juce::MidiBuffer& buffer, double startMs, double sampleRate)
+void PerformanceFile::setTempo (double beat, double beatsPerMinute)
 {
-    for (const auto metadata : buffer)
-    {
-        auto message = metadata.getMessage();
-        message.setTimeStamp (ticksAt (startMs + metadata.samplePosition * 1000.0 / sampleRate));
-        // Equal times keep the order of arrival: a Note Off due at the tick of a new Note On of
-        // the same note stays before it.
-        noteTrack.addEvent (message);
-    }
+    tempoMap.setTempo (beat, beatsPerMinute);
+}
+
+void PerformanceFile::addNote (double beat, int channel, int noteNumber, float velocity)
+{
+    notes.push_back ({ beat, channel, noteNumber, velocity });
 }
 
 juce::MidiFile PerformanceFile::toMidiFile() const
 {
+    juce::MidiMessageSequence noteTrack;
+    noteTrack.addEvent (juce::MidiMessage::textMetaEvent (3, trackName));
+
+    // A Note Off may fall after a tempo change that came after its note: its place is known only now.
+    // Equal times keep the order of arrival: a Note Off due at the tick of a new Note On of the same
+    // note stays before it.
+    for (const auto& note : notes)
+    {
+        const auto offBeat = tempoMap.beatAt (tempoMap.secondsAt (note.beat) + NoteMessages::noteOffSeconds);
+        noteTrack.addEvent (NoteMessages::noteOn (note.channel, note.noteNumber, note.velocity), ticksAt (note.beat));
+        noteTrack.addEvent (NoteMessages::noteOff (note.channel, note.noteNumber), ticksAt (offBeat));
+    }
+
     juce::MidiMessageSequence conductor;
     conductor.addEvent (juce::MidiMessage::textMetaEvent (3, trackName));
-    conductor.addEvent (juce::MidiMessage::tempoMetaEvent (juce::roundToInt (60000000.0 / beatsPerMinute)));
+
+    for (const auto& change : tempoMap.getChanges())
+        conductor.addEvent (juce::MidiMessage::tempoMetaEvent (juce::roundToInt (60000000.0 / change.beatsPerMinute)), ticksAt (change.beat));
 
     juce::MidiFile file;
     file.setTicksPerQuarterNote (ticksPerQuarterNote);

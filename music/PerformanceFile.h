@@ -1,23 +1,33 @@
 #pragma once
 
+#include "TempoMap.h"
+
 #include <juce_audio_basics/juce_audio_basics.h>
 
-/** A performance kept as a Standard MIDI File: format 1, 960 ticks a quarter note at 120 beats a
-    minute, a first track with the name and the tempo and a second with the notes, every time
-    rounded to the nearest tick. Both the live recording and the renderer write their files here. */
+/** A performance kept as a Standard MIDI File: format 1, 960 ticks a quarter note, a first track
+    with the name and the tempo map and a second with the notes. The notes lie on the grid of the
+    instrument's ticks, a 32nd note each (120 file ticks); each Note Off comes 100 ms after its
+    Note On in time, at the tempo of the moment. Both the live recording and the renderer write
+    their files here. */
 class PerformanceFile final
 {
 public:
     static constexpr int ticksPerQuarterNote = 960;
-    static constexpr double beatsPerMinute = 120.0;
+    /** Unless told otherwise, the tempo at which a tick lasts the free clock's 60 ms. */
+    static constexpr double defaultBeatsPerMinute = TempoMap::freeClockBeatsPerMinute;
     static constexpr auto trackName = "Kelvor Project";
 
-    /** An empty performance: the note track holds only its name. */
-    PerformanceFile();
+    /** An empty performance at a tempo: the note track holds only its name. */
+    explicit PerformanceFile (double beatsPerMinute = defaultBeatsPerMinute);
 
-    /** Adds the events of a buffer timed in samples at sampleRate, its sample 0 falling
-        startMs after the start of the performance. Buffers come in the order they were played. */
-    void add (const juce::MidiBuffer& buffer, double startMs, double sampleRate);
+    /** From this beat on the tempo is beatsPerMinute; changes come in order. */
+    void setTempo (double beat, double beatsPerMinute);
+
+    /** A note played at this beat, on a channel: its Note On there, its Note Off 100 ms later at
+        the tempo the file ends up with. Notes come in the order they were played. */
+    void addNote (double beat, int channel, int noteNumber, float velocity);
+
+    const TempoMap& getTempoMap() const noexcept { return tempoMap; }
 
     /** The whole performance as a MIDI file. */
     juce::MidiFile toMidiFile() const;
@@ -30,12 +40,20 @@ public:
         folder), or an empty string when it can. Leaves target as it was. */
     static juce::String checkTarget (const juce::File& target);
 
-    /** The tick nearest to a time in milliseconds from the start. */
-    static int ticksAt (double milliseconds) noexcept;
+    /** The file tick nearest to a beat. */
+    static int ticksAt (double beat) noexcept;
 
 private:
-    // The note track as it is written: its name at 0, then the notes.
-    juce::MidiMessageSequence noteTrack;
+    struct Note
+    {
+        double beat;
+        int channel;
+        int noteNumber;
+        float velocity;
+    };
+
+    TempoMap tempoMap;
+    std::vector<Note> notes;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PerformanceFile)
 };

@@ -9,9 +9,7 @@ namespace
 {
 constexpr double lowestSampleRate = 1000.0;
 constexpr double highestSampleRate = 10000000.0;
-// Long enough for a tick and the longest usual block (4,096 samples at 44.1 kHz) before it.
-constexpr double inputDelayMs = 200.0;
-// The ticking thread looks this often whether a tick is due; it has a whole tick to run it.
+// The ticking thread looks this often whether a tick is due; it has a few ticks to run it.
 constexpr int pollIntervalMs = 5;
 constexpr int stopTimeoutMs = 10000;
 } // namespace
@@ -32,11 +30,6 @@ HostedInstrument::~HostedInstrument()
     cancelPendingUpdate();
 }
 
-juce::int64 HostedInstrument::tickSample (juce::int64 tick, double rate) noexcept
-{
-    return std::llround ((double) tick * Instrument::tickIntervalMs * rate / 1000.0);
-}
-
 juce::int64 HostedInstrument::noteOffDelay (double rate) noexcept
 {
     // The same 100 ms as every other destination of the notes.
@@ -44,7 +37,7 @@ juce::int64 HostedInstrument::noteOffDelay (double rate) noexcept
 }
 
 //==============================================================================
-void HostedInstrument::prepare (double newSampleRate, int maximumBlockSize)
+void HostedInstrument::prepare (double newSampleRate, int)
 {
     // Processing stops as on release: what still sounds ends at the first sample of the new clock.
     release();
@@ -53,8 +46,11 @@ void HostedInstrument::prepare (double newSampleRate, int maximumBlockSize)
     playedNoteFifo.reset();
     hostMessageFifo.reset();
     position = 0;
-    nextTick = 1;
-    messagesKnownUntil = 0;
+    ticksPassed = 0;
+    currentTick = 0;
+    ticksDone = 0;
+    // Before any block, the messages of the first ticks are known: there are none.
+    ticksKnownUntil = inputDelayTicks - 1;
 
     const auto usable = std::isfinite (newSampleRate) && newSampleRate >= lowestSampleRate && newSampleRate <= highestSampleRate;
     sampleRate = usable ? newSampleRate : 0.0;
@@ -62,13 +58,7 @@ void HostedInstrument::prepare (double newSampleRate, int maximumBlockSize)
     if (! usable)
         return;
 
-    // The delay is a fixed time, so that the same messages make the same notes in every host and
-    // with any blocks. The lead is how early a tick may run: a block and a tick's time to run it,
-    // never earlier than its messages are known.
-    inputDelay = std::llround (inputDelayMs * sampleRate / 1000.0);
-    const auto block = (juce::int64) juce::jlimit (1, (int) sampleRate, maximumBlockSize);
-    lead = juce::jmin (inputDelay, tickSample (1, sampleRate) + block);
-    ticksDoneUntil = tickSample (nextTick, sampleRate);
+    clock.prepare (sampleRate);
     startThread();
 }
 
@@ -123,7 +113,8 @@ LiveInstrument::ShownSettings HostedInstrument::getShownSettings()
 InstrumentSettings HostedInstrument::getSettings()
 {
     const juce::ScopedLock lock (worldLock);
-    return InstrumentSettings::of (instrument, outputChannel);
+    const auto clockChoice = clock.getChoice() == HostClock::Choice::free ? InstrumentSettings::Clock::free : InstrumentSettings::Clock::host;
+    return InstrumentSettings::of (instrument, outputChannel, clockChoice);
 }
 
 void HostedInstrument::setSettings (const InstrumentSettings& settings)
@@ -132,6 +123,7 @@ void HostedInstrument::setSettings (const InstrumentSettings& settings)
         const juce::ScopedLock lock (worldLock);
         settings.applyTo (instrument);
         setOutputChannel (settings.outputChannel);
+        setClockIndex ((int) settings.clock);
     }
 
     // A host may load a project on any thread; the window hears of it on the message thread.
@@ -150,17 +142,30 @@ void HostedInstrument::handleAsyncUpdate()
 //==============================================================================
 void HostedInstrument::run()
 {
+    auto shownClock = describeClock();
+
     while (! threadShouldExit())
-        if (! tickIfDue())
-            wait (pollIntervalMs);
+    {
+        if (tickIfDue())
+            continue;
+
+        // The transport may stop or the tempo change with no tick: the window is told all the same.
+        if (const auto now = describeClock(); now != shownClock)
+        {
+            shownClock = now;
+            triggerAsyncUpdate();
+        }
+
+        wait (pollIntervalMs);
+    }
 }
 
 bool HostedInstrument::tickIfDue()
 {
-    const auto due = tickSample (nextTick, sampleRate);
+    const auto next = currentTick + 1;
 
-    // Not before the audio is within the lead of it: by then every message that acts on it has arrived.
-    if (due >= messagesKnownUntil.load (std::memory_order_acquire) + lead)
+    // Only once every message that acts on it is known.
+    if (next > ticksKnownUntil.load (std::memory_order_acquire))
         return false;
 
     if (playedNoteFifo.getFreeSpace() < playedNotesPerTick)
@@ -168,19 +173,18 @@ bool HostedInstrument::tickIfDue()
 
     {
         const juce::ScopedLock lock (worldLock);
-        actOnMessagesUpTo (due);
-        currentTickSample = due;
-        instrument.getWorld().tick();
+        actOnMessagesUpTo (next);
+        currentTick = next;
+        instrument.tick();
     }
 
-    ++nextTick;
-    ticksDoneUntil.store (tickSample (nextTick, sampleRate), std::memory_order_release);
+    ticksDone.store (next, std::memory_order_release);
     tickDone.signal();
     triggerAsyncUpdate();
     return true;
 }
 
-void HostedInstrument::actOnMessagesUpTo (juce::int64 tickSampleDue)
+void HostedInstrument::actOnMessagesUpTo (juce::int64 tick)
 {
     while (hostMessageFifo.getNumReady() > 0)
     {
@@ -188,7 +192,7 @@ void HostedInstrument::actOnMessagesUpTo (juce::int64 tickSampleDue)
         hostMessageFifo.prepareToRead (1, start1, size1, start2, size2);
         const auto& message = hostMessages[(size_t) start1];
 
-        if (message.sample + inputDelay > tickSampleDue)
+        if (message.tick > tick)
             return;
 
         instrument.actOn (juce::MidiMessage (message.bytes[0], message.bytes[1], message.bytes[2]));
@@ -208,12 +212,12 @@ void HostedInstrument::sendNoteOnMessage (int noteNumber, float velocity)
         return;
     }
 
-    playedNotes[(size_t) start1] = { currentTickSample, noteNumber, velocity };
+    playedNotes[(size_t) start1] = { currentTick, noteNumber, velocity };
     playedNoteFifo.finishedWrite (1);
 }
 
 //==============================================================================
-void HostedInstrument::process (juce::MidiBuffer& midi, int numSamples, bool offline)
+void HostedInstrument::process (juce::MidiBuffer& midi, int numSamples, bool offline, const juce::Optional<juce::AudioPlayHead::PositionInfo>& hostPosition)
 {
     // Not prepared at a usable rate: no clock and no ticks, but notes still sounding end.
     if (sampleRate <= 0.0)
@@ -224,30 +228,46 @@ void HostedInstrument::process (juce::MidiBuffer& midi, int numSamples, bool off
 
     const auto blockStart = position;
     const auto blockEnd = position + juce::jmax (0, numSamples);
+    const auto block = clock.advance (hostPosition, numSamples);
 
-    queueHostMessages (midi, blockStart, blockEnd);
+    queueHostMessages (midi, block);
     midi.clear();
-    messagesKnownUntil.store (blockEnd, std::memory_order_release);
+    ticksKnownUntil.store (ticksPassed + block.count + inputDelayTicks - 1, std::memory_order_release);
+    notify();
 
-    if (endAllNotes.exchange (false))
+    // Processing stopped, or the transport did: what sounds ends at the block's first sample.
+    if (endAllNotes.exchange (false) || block.stopped)
         for (size_t i = 0; i < numPendingNoteOffs; ++i)
             pendingNoteOffs[i].sample = juce::jmin (pendingNoteOffs[i].sample, blockStart);
 
     writeNoteOffsDue (midi, blockStart, blockEnd);
 
-    for (;;)
+    // Stopped, the world holds still once it has run the ticks it could run ahead; offline that is
+    // waited for, so that a bounce holds the same world whatever the threads did.
+    while (offline && ! block.playing && ticksDone.load (std::memory_order_acquire) < ticksKnownUntil.load() && playedNoteFifo.getFreeSpace() >= playedNotesPerTick && isThreadRunning())
     {
-        // Read before taking the notes: every note of a tick counted here is in the queue.
-        const auto complete = ! offline || ticksDoneUntil.load (std::memory_order_acquire) >= blockEnd || ! isThreadRunning();
-        writePlayedNotes (midi, blockStart, blockEnd);
-
-        if (complete)
-            break;
-
         notify();
         tickDone.wait (50);
     }
 
+    // Notes of ticks gone by that came only now are late: they sound at once.
+    writePlayedNotes (midi, ticksPassed, 0, blockStart, blockEnd);
+
+    for (juce::int64 i = 0; i < block.count; ++i)
+    {
+        const auto tick = ticksPassed + i + 1;
+
+        // Offline the block waits for its ticks, so that nothing comes late; live it never waits.
+        while (offline && ticksDone.load (std::memory_order_acquire) < tick && isThreadRunning())
+        {
+            notify();
+            tickDone.wait (50);
+        }
+
+        writePlayedNotes (midi, tick, block.offsetOf (block.first + i), blockStart, blockEnd);
+    }
+
+    ticksPassed += block.count;
     position = blockEnd;
 }
 
@@ -261,7 +281,7 @@ void HostedInstrument::processBypassed (juce::MidiBuffer& midi)
     numPendingNoteOffs = 0;
 }
 
-void HostedInstrument::queueHostMessages (const juce::MidiBuffer& midi, juce::int64 blockStart, juce::int64 blockEnd)
+void HostedInstrument::queueHostMessages (const juce::MidiBuffer& midi, const HostClock::Block& block)
 {
     for (const auto metadata : midi)
     {
@@ -279,8 +299,9 @@ void HostedInstrument::queueHostMessages (const juce::MidiBuffer& midi, juce::in
             return;
 
         const auto* data = message.getRawData();
-        const auto sample = juce::jlimit (blockStart, juce::jmax (blockStart, blockEnd - 1), blockStart + metadata.samplePosition);
-        hostMessages[(size_t) start1] = { sample, { data[0], data[1], data[2] } };
+        const auto offset = juce::jlimit (0, juce::jmax (0, block.numSamples - 1), metadata.samplePosition);
+        const auto tick = ticksPassed + block.ticksAtOrBefore (offset) + inputDelayTicks;
+        hostMessages[(size_t) start1] = { tick, { data[0], data[1], data[2] } };
         hostMessageFifo.finishedWrite (1);
     }
 }
@@ -302,7 +323,7 @@ void HostedInstrument::writeNoteOffsDue (juce::MidiBuffer& midi, juce::int64 blo
     }
 }
 
-void HostedInstrument::writePlayedNotes (juce::MidiBuffer& midi, juce::int64 blockStart, juce::int64 blockEnd)
+void HostedInstrument::writePlayedNotes (juce::MidiBuffer& midi, juce::int64 upToTick, int offset, juce::int64 blockStart, juce::int64 blockEnd)
 {
     const auto offDelay = noteOffDelay (sampleRate);
 
@@ -312,7 +333,7 @@ void HostedInstrument::writePlayedNotes (juce::MidiBuffer& midi, juce::int64 blo
         playedNoteFifo.prepareToRead (1, start1, size1, start2, size2);
         const auto played = playedNotes[(size_t) start1];
 
-        if (played.sample >= blockEnd)
+        if (played.tick > upToTick)
             return;
 
         playedNoteFifo.finishedRead (1);
@@ -324,12 +345,12 @@ void HostedInstrument::writePlayedNotes (juce::MidiBuffer& midi, juce::int64 blo
             continue;
         }
 
-        if (played.sample < blockStart)
+        if (played.tick < upToTick || played.tick <= ticksPassed)
             ++lateNotes;
 
-        const auto onSample = juce::jmax (played.sample, blockStart);
+        const auto onSample = blockStart + offset;
         const auto channel = outputChannel.load();
-        midi.addEvent (NoteMessages::noteOn (channel, played.note, played.velocity), (int) (onSample - blockStart));
+        midi.addEvent (NoteMessages::noteOn (channel, played.note, played.velocity), offset);
 
         const auto offSample = onSample + offDelay;
 
@@ -338,4 +359,34 @@ void HostedInstrument::writePlayedNotes (juce::MidiBuffer& midi, juce::int64 blo
         else
             pendingNoteOffs[numPendingNoteOffs++] = { offSample, channel, played.note };
     }
+}
+
+juce::StringArray HostedInstrument::getClockNames() const
+{
+    return { InstrumentSettings::clockNames.data(), (int) InstrumentSettings::clockNames.size() };
+}
+
+int HostedInstrument::getClockIndex() const
+{
+    return clock.getChoice() == HostClock::Choice::free ? (int) InstrumentSettings::Clock::free : (int) InstrumentSettings::Clock::host;
+}
+
+void HostedInstrument::setClockIndex (int index)
+{
+    clock.setChoice (index == (int) InstrumentSettings::Clock::free ? HostClock::Choice::free : HostClock::Choice::host);
+}
+
+juce::String HostedInstrument::describeClock() const
+{
+    switch (clock.getSource())
+    {
+        case HostClock::Source::hostTempo:
+            return "Following the host: " + juce::String (clock.getBeatsPerMinute(), 1) + " bpm, " + (clock.isPlaying() ? "playing" : "stopped");
+        case HostClock::Source::hostTransport:
+            return juce::String ("Following the host's transport at 125 bpm (it gives no tempo), ") + (clock.isPlaying() ? "playing" : "stopped");
+        case HostClock::Source::free:
+            break;
+    }
+
+    return clock.getChoice() == HostClock::Choice::free ? "Free clock: a tick every 60 ms" : "Free clock: a tick every 60 ms (the host gives no transport)";
 }

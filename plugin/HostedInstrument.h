@@ -1,20 +1,23 @@
 #pragma once
 
+#include "HostClock.h"
+
 #include <array>
 #include <atomic>
 #include <core/InstrumentSettings.h>
 #include <core/LiveInstrument.h>
 
-/** The instrument inside a host: one Instrument for the plug-in's whole life, whose world ticks
-    every 60 ms of the host's sample clock and whose notes are written into the host's blocks at
-    the samples of their ticks.
+/** The instrument inside a host: one Instrument for the plug-in's whole life, whose world ticks on
+    the host's clock (HostClock says where the ticks fall: every 32nd note of the song while the
+    transport plays, or every 60 ms of samples) and whose notes are written into the host's blocks
+    at the samples of their ticks.
 
     A tick of a full polygon can take tens of milliseconds, far more than an audio callback may,
-    so the world ticks on a thread of its own, ahead of the audio. Tick k belongs to sample
-    round (k * 60 ms * rate); the thread runs it a tick and a block before its block is due. A host
-    message at sample s acts on the first tick at or after s plus the input delay (200 ms, more than
-    that lead), so which tick it reaches never depends on the host, the block sizes or on thread
-    timing: the same messages make the same notes.
+    so the world ticks on a thread of its own, ahead of the audio: the ticks are numbered in the
+    order they come, and the thread runs a few of them before the audio reaches them. A host message
+    acts on the fourth tick after the last one at or before it (half a beat later on the song's
+    grid), more than that lead, so which tick it reaches never depends on the host, the block sizes
+    or on thread timing: the same messages make the same notes.
     The audio thread only copies: host messages into one queue, the ticks' notes out of another,
     each Note On at its tick's sample and its Note Off 100 ms of samples later, however many blocks
     away. It never waits for the world, except when the host renders offline, where it waits for
@@ -42,8 +45,9 @@ public:
     void endSoundingNotes() noexcept;
 
     /** One block on the audio thread: takes the host's MIDI from the buffer and leaves the
-        instrument's notes in it. Offline, waits for the ticks that the block holds. */
-    void process (juce::MidiBuffer& midi, int numSamples, bool offline);
+        instrument's notes in it, with what the host reports of its transport for the block (if
+        anything). Offline, waits for the ticks that the block holds. */
+    void process (juce::MidiBuffer& midi, int numSamples, bool offline, const juce::Optional<juce::AudioPlayHead::PositionInfo>& position = {});
 
     /** A bypassed block: no tick and no input; the sounding notes end at its first sample. */
     void processBypassed (juce::MidiBuffer& midi);
@@ -64,13 +68,18 @@ public:
     /** Plays with these settings from now on; a window showing them is told. */
     void setSettings (const InstrumentSettings& settings);
 
-    /** The sample of tick k at this rate. */
-    static juce::int64 tickSample (juce::int64 tick, double sampleRate) noexcept;
     /** How long after its Note On a Note Off comes, in samples at this rate. */
     static juce::int64 noteOffDelay (double sampleRate) noexcept;
 
-    /** How many samples after its arrival a host message acts, as set by the last prepare(). */
-    juce::int64 getInputDelay() const noexcept { return inputDelay; }
+    /** A host message acts on this many ticks after the last one at or before it. */
+    static constexpr juce::int64 inputDelayTicks = 4;
+
+    /** The clock is chosen in the window's "Clock" box: the host's (the default) or the free one. */
+    juce::StringArray getClockNames() const override;
+    int getClockIndex() const override;
+    void setClockIndex (int index) override;
+    /** One line on the clock that drives the world now, for the window. */
+    juce::String describeClock() const override;
 
     /** Notes that came after their sample (the world fell behind) and notes left out (more than
         maxSoundingNotes at once); both stay 0 while the world keeps up. */
@@ -82,13 +91,13 @@ public:
 private:
     struct HostMessage
     {
-        juce::int64 sample;
+        juce::int64 tick;
         std::array<juce::uint8, 3> bytes;
     };
 
     struct PlayedNote
     {
-        juce::int64 sample;
+        juce::int64 tick;
         int note;
         float velocity;
     };
@@ -113,26 +122,26 @@ private:
 
     // Set by prepare() while nothing else runs.
     double sampleRate = 0.0;
-    juce::int64 inputDelay = 0;
-    juce::int64 lead = 0;
 
-    // Audio thread to ticking thread.
+    // Audio thread to ticking thread: the host's messages, each with the tick it acts on, and the
+    // last tick whose messages are all known.
     juce::AbstractFifo hostMessageFifo { hostMessageCapacity };
     std::array<HostMessage, hostMessageCapacity> hostMessages;
-    std::atomic<juce::int64> messagesKnownUntil { 0 };
+    std::atomic<juce::int64> ticksKnownUntil { 0 };
 
-    // Ticking thread to audio thread.
+    // Ticking thread to audio thread: the notes of each tick, and the last tick run.
     juce::AbstractFifo playedNoteFifo { playedNoteCapacity };
     std::array<PlayedNote, playedNoteCapacity> playedNotes;
-    std::atomic<juce::int64> ticksDoneUntil { 0 };
+    std::atomic<juce::int64> ticksDone { 0 };
     juce::WaitableEvent tickDone;
 
     // The ticking thread's own.
-    juce::int64 nextTick = 1;
-    juce::int64 currentTickSample = 0;
+    juce::int64 currentTick = 0;
 
-    // The audio thread's own.
+    // The audio thread's own: the clock, the samples and ticks gone by, the notes still sounding.
+    HostClock clock;
     juce::int64 position = 0;
+    juce::int64 ticksPassed = 0;
     std::array<PendingNoteOff, maxSoundingNotes> pendingNoteOffs;
     size_t numPendingNoteOffs = 0;
     std::atomic<bool> endAllNotes { false };
@@ -143,12 +152,12 @@ private:
     void run() override;
     bool tickIfDue();
     void handleAsyncUpdate() override;
-    void actOnMessagesUpTo (juce::int64 sample);
+    void actOnMessagesUpTo (juce::int64 tick);
     void sendNoteOnMessage (int noteNumber, float velocity) override;
 
-    void queueHostMessages (const juce::MidiBuffer& midi, juce::int64 blockStart, juce::int64 blockEnd);
+    void queueHostMessages (const juce::MidiBuffer& midi, const HostClock::Block& block);
     void writeNoteOffsDue (juce::MidiBuffer& midi, juce::int64 blockStart, juce::int64 blockEnd);
-    void writePlayedNotes (juce::MidiBuffer& midi, juce::int64 blockStart, juce::int64 blockEnd);
+    void writePlayedNotes (juce::MidiBuffer& midi, juce::int64 upToTick, int offset, juce::int64 blockStart, juce::int64 blockEnd);
     void stopTicking();
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (HostedInstrument)

@@ -28,7 +28,8 @@ void HostedProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Midi
 {
     juce::ScopedNoDenormals noDenormals;
     buffer.clear();
-    hostedInstrument.process (midiMessages, buffer.getNumSamples(), isNonRealtime());
+    auto* host = getPlayHead();
+    hostedInstrument.process (midiMessages, buffer.getNumSamples(), isNonRealtime(), host != nullptr ? host->getPosition() : juce::Optional<juce::AudioPlayHead::PositionInfo>());
 }
 
 void HostedProcessor::processBlockBypassed (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midiMessages)

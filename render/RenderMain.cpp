@@ -15,14 +15,14 @@
 
 namespace
 {
-constexpr auto usage = "Usage: kelvor-render --script FILE --seconds S --out FILE.mid [--channel 1-16] [--seed N]\n"
+constexpr auto usage = "Usage: kelvor-render --script FILE --seconds S --out FILE.mid [--channel 1-16] [--seed N] [--bpm N]\n"
                        "       kelvor-render --help | --version\n";
 
 juce::String help()
 {
     return juce::String ("Plays a scripted performance on the Kelvor Project instrument without a window, as fast as\n"
                          "the machine allows, and writes the MIDI file the live instrument would have played for the\n"
-                         "same actions (one world tick every 60 ms).\n"
+                         "same actions (one world tick every 32nd note of the tempo: every 60 ms at 125 beats a minute).\n"
                          "\n"
                          "  --script FILE    the performance: one action a line, a time in seconds then the action:\n"
                          "                     click X Y       a mouse release at pixel X Y of the 500 x 500 editor\n"
@@ -31,12 +31,15 @@ juce::String help()
                          "                     key K           a key press: ") +
            KeyCommand::scriptKeysPhrase() + "\n" + "                     scale S         random, major or minor\n"
                                                    "                     root R          C, C#, D, D#, E, F, F#, G, G#, A, A# or B\n"
+                                                   "                     tempo N         N beats a minute (10 to 999) from then on\n"
                                                    "                   '#' starts a comment; times never go backwards\n"
                                                    "  --seconds S      how much music to render\n"
                                                    "  --out FILE.mid   the file to write (replaced only once the render is complete)\n"
                                                    "  --channel 1-16   the MIDI channel of the notes (1)\n"
                                                    "  --seed N         the seed of every random draw: spawn points, click notes and\n"
-                                                   "                   velocities (1); the same script and seed give the same file\n";
+                                                   "                   velocities (1); the same script and seed give the same file\n"
+                                                   "  --bpm N          the tempo to start at and to write in the file, 10 to 999 (125); every\n"
+                                                   "                   note lies on the file's 32nd-note grid\n";
 }
 
 int usageError (const juce::String& message)
@@ -48,7 +51,7 @@ int usageError (const juce::String& message)
 /** Reads the options and their values into values, or says in one line what is wrong. */
 juce::Result readOptions (const juce::StringArray& arguments, std::map<juce::String, juce::String>& values)
 {
-    const juce::StringArray options { "--script", "--seconds", "--out", "--channel", "--seed" };
+    const juce::StringArray options { "--script", "--seconds", "--out", "--channel", "--seed", "--bpm" };
 
     for (auto i = 0; i < arguments.size(); ++i)
     {
@@ -116,10 +119,11 @@ int main (int argc, char* argv[])
     const auto outPath = values["--out"];
     const auto channelText = values["--channel"];
     const auto seedText = values["--seed"];
+    const auto bpmText = values["--bpm"];
 
-    const auto seconds = secondsText.getDoubleValue();
+    const auto seconds = parseDecimal (secondsText).value_or (0.0);
 
-    if (! secondsText.containsOnly ("0123456789.") || seconds <= 0.0 || seconds > 24.0 * 3600.0)
+    if (seconds <= 0.0 || seconds > 24.0 * 3600.0)
         return usageError ("--seconds " + secondsText + " is not a number of seconds from 0 to 86400");
 
     const auto channel = channelText.isEmpty() ? std::optional<juce::int64> (MidiChannels::first) : parseInteger (channelText, MidiChannels::first, MidiChannels::last);
@@ -131,6 +135,11 @@ int main (int argc, char* argv[])
 
     if (! seed)
         return usageError ("--seed " + seedText + " is not a whole number");
+
+    const auto beatsPerMinute = bpmText.isEmpty() ? PerformanceFile::defaultBeatsPerMinute : parseDecimal (bpmText).value_or (0.0);
+
+    if (! TempoMap::isUsable (beatsPerMinute))
+        return usageError ("--bpm " + bpmText + " is not a tempo from 10 to 999 beats a minute");
 
     const auto cwd = juce::File::getCurrentWorkingDirectory();
     const auto scriptFile = cwd.getChildFile (scriptPath);
@@ -150,7 +159,7 @@ int main (int argc, char* argv[])
         return usageError ("cannot write " + outFile.getFullPathName() + ": " + problem);
 
     const auto started = std::chrono::steady_clock::now();
-    Renderer renderer ((int) *channel, *seed);
+    Renderer renderer ((int) *channel, *seed, beatsPerMinute);
     renderer.render (script, seconds);
 
     if (const auto problem = renderer.getPerformance().writeTo (outFile); problem.isNotEmpty())

@@ -4,6 +4,7 @@
 #include <core/KeyCommands.h>
 #include <core/TextNumbers.h>
 #include <music/NoteStrategy.h>
+#include <music/TempoMap.h>
 
 namespace
 {
@@ -106,6 +107,16 @@ RenderScript RenderScript::parse (const juce::String& text)
                 return fail ("controller value " + words[2] + " is not 0 to 127");
 
             action.kind = Kind::controller;
+        }
+        else if (verb == "tempo")
+        {
+            if (! expectArguments (1))
+                return fail ("tempo takes the beats a minute");
+
+            if (! readNumber (words[2], action.beatsPerMinute) || ! TempoMap::isUsable (action.beatsPerMinute))
+                return fail ("tempo " + words[2] + " is not 10 to 999 beats a minute");
+
+            action.kind = Kind::tempo;
         }
         else if (verb == "key" || verb == "scale" || verb == "root")
         {

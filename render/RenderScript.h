@@ -12,6 +12,7 @@
         2.0  key 4         (a key press: 3 to 9, R, I or D)
         3.0  scale major   (random, major or minor)
         3.0  root F#       (C, C#, D, D#, E, F, F#, G, G#, A, A# or B)
+        4.0  tempo 90      (beats a minute, 10 to 999, from the first tick at or after this time)
 
     Times never go backwards. */
 struct RenderScript
@@ -23,17 +24,19 @@ struct RenderScript
         controller,
         key,
         scale,
-        root
+        root,
+        tempo
     };
 
     struct Action
     {
         double seconds;
         Kind kind;
-        float x = 0.0f, y = 0.0f; // click
-        int number = 0;           // note number or controller value
-        int velocity = 0;         // note velocity
-        juce::String name;        // key, scale or root
+        float x = 0.0f, y = 0.0f;    // click
+        int number = 0;              // note number or controller value
+        int velocity = 0;            // note velocity
+        juce::String name;           // key, scale or root
+        double beatsPerMinute = 0.0; // tempo
         int line = 0;
     };
 

@@ -1,39 +1,47 @@
 #include "Renderer.h"
 
 #include <cmath>
-#include <music/NoteMessages.h>
 
-Renderer::Renderer (int channel, juce::int64 seed)
-    : outputChannel (channel)
+Renderer::Renderer (int channel, juce::int64 seed, double beatsPerMinute)
+    : performance (beatsPerMinute)
+    , outputChannel (channel)
 {
     instrument.seed (seed);
 }
 
-int Renderer::firstTickAtOrAfter (double seconds) noexcept
+int Renderer::firstTickAtOrAfter (double seconds, double beatsPerMinute) noexcept
 {
-    // The first tick comes one interval after the start, as the window's timer's does; a hair of
-    // tolerance keeps 0.06 s on tick 1 despite its binary rounding.
-    const auto ticks = std::ceil (seconds * 1000.0 / Instrument::tickIntervalMs - 1.0e-9);
+    // The first tick comes a 32nd note after the start, as the window's first tick comes one
+    // interval after it opens; a hair of tolerance keeps a tick's own time on that tick despite
+    // its binary rounding.
+    const auto ticks = std::ceil (seconds * beatsPerMinute / 60.0 * TempoMap::ticksPerBeat - 1.0e-9);
     return juce::jmax (1, (int) ticks);
 }
 
 void Renderer::render (const RenderScript& script, double seconds)
 {
-    const auto lastTick = (int) std::floor (seconds * 1000.0 / Instrument::tickIntervalMs + 1.0e-9);
     auto next = script.actions.begin();
 
-    for (auto tick = 1; tick <= lastTick; ++tick)
+    for (auto tick = numTicks + 1;; ++tick)
     {
-        // Whatever arrived since the last tick is handled before this one, as the message loop would.
-        for (; next != script.actions.end() && firstTickAtOrAfter (next->seconds) <= tick; ++next)
-            apply (*next);
+        const auto beat = (double) tick / TempoMap::ticksPerBeat;
+        const auto time = performance.getTempoMap().secondsAt (beat);
+
+        if (time > seconds + 1.0e-9)
+            break;
+
+        // Whatever arrived since the last tick is handled before this one, as the message loop
+        // would; a tempo takes effect at this tick, so that the notes stay on the grid.
+        for (; next != script.actions.end() && next->seconds <= time + 1.0e-9; ++next)
+            apply (*next, beat);
 
         numTicks = tick;
+        currentBeat = beat;
         instrument.tick();
     }
 }
 
-void Renderer::apply (const RenderScript::Action& action)
+void Renderer::apply (const RenderScript::Action& action, double beat)
 {
     using Kind = RenderScript::Kind;
     const auto inputChannel = instrument.getMidiInputChannel();
@@ -55,17 +63,20 @@ void Renderer::apply (const RenderScript::Action& action)
         case Kind::scale:
             if (const auto scale = NoteStrategy::scaleNamed (action.name))
                 instrument.getNoteStrategy().setStrategy (*scale);
+
             break;
         case Kind::root:
             instrument.getNoteStrategy().setKey (action.name.toStdString());
+            break;
+        case Kind::tempo:
+            performance.setTempo (beat, action.beatsPerMinute);
             break;
     }
 }
 
 void Renderer::sendNoteOnMessage (int noteNumber, float velocity)
 {
-    // The notes of a tick sound at its time, as the live instrument sends them when it ticks.
-    const auto tickMs = (double) numTicks * Instrument::tickIntervalMs;
-    performance.add (NoteMessages::make (outputChannel, noteNumber, velocity), tickMs, NoteMessages::sampleRate);
+    // The notes of a tick sound at its place on the grid, as the live instrument sends them when it ticks.
+    performance.addNote (currentBeat, outputChannel, noteNumber, velocity);
     ++numNotes;
 }

@@ -7,13 +7,14 @@
 
 /** Plays a scripted performance on the instrument in simulated time, as fast as the machine
     allows, and keeps the notes the live instrument would have played for the same actions: one
-    tick every 60 ms, each action applied at the first tick at or after its time. */
+    tick every 32nd note of the tempo (every 60 ms at 125 beats a minute), each action applied at
+    the first tick at or after its time. */
 class Renderer final : private Physics::NotePlayer
 {
 public:
     /** An instrument at its start, sending on this output channel (1 to 16), its random draws
-        following this seed. */
-    Renderer (int outputChannel, juce::int64 seed);
+        following this seed, at a tempo in beats a minute. */
+    Renderer (int outputChannel, juce::int64 seed, double beatsPerMinute = PerformanceFile::defaultBeatsPerMinute);
 
     /** Runs the script for this many seconds of music; the Note Offs of the last notes follow. */
     void render (const RenderScript& script, double seconds);
@@ -26,8 +27,8 @@ public:
     /** How many ticks the world has run. */
     int getNumTicks() const noexcept { return numTicks; }
 
-    /** The tick at or after a time in seconds. */
-    static int firstTickAtOrAfter (double seconds) noexcept;
+    /** The tick at or after a time in seconds, at one tempo. */
+    static int firstTickAtOrAfter (double seconds, double beatsPerMinute = PerformanceFile::defaultBeatsPerMinute) noexcept;
 
 private:
     PerformanceFile performance;
@@ -36,9 +37,10 @@ private:
     const int outputChannel;
     int numNotes = 0;
     int numTicks = 0;
+    double currentBeat = 0.0;
 
     void sendNoteOnMessage (int noteNumber, float velocity) override;
-    void apply (const RenderScript::Action& action);
+    void apply (const RenderScript::Action& action, double beat);
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Renderer)
 };

@@ -12,7 +12,6 @@ NoteRecorder::NoteRecorder (const juce::File& file, int intervalMs)
     : Thread ("Recording")
     , target (file)
     , updateIntervalMs (intervalMs)
-    , startedAtMs (juce::Time::getMillisecondCounterHiRes())
 {
     startThread();
 }
@@ -26,10 +25,16 @@ NoteRecorder::~NoteRecorder()
         std::cerr << "Could not write the recording " << target.getFullPathName() << ": " << problem << std::endl;
 }
 
-void NoteRecorder::record (const juce::MidiBuffer& buffer, double millisecondCounterAtStart, double sampleRate)
+void NoteRecorder::tickStarted()
 {
     const std::lock_guard<std::mutex> lock (pendingLock);
-    pending.push_back ({ buffer, millisecondCounterAtStart - startedAtMs, sampleRate });
+    ++currentTick;
+}
+
+void NoteRecorder::record (int channel, int noteNumber, float velocity)
+{
+    const std::lock_guard<std::mutex> lock (pendingLock);
+    pending.push_back ({ juce::jmax ((juce::int64) 0, currentTick), channel, noteNumber, velocity });
 }
 
 void NoteRecorder::requestUpdate()
@@ -40,7 +45,7 @@ void NoteRecorder::requestUpdate()
 juce::String NoteRecorder::update()
 {
     const std::lock_guard<std::mutex> fileGuard (fileLock);
-    std::vector<PendingBuffer> arrived;
+    std::vector<PlayedNote> arrived;
 
     {
         const std::lock_guard<std::mutex> lock (pendingLock);
@@ -51,7 +56,7 @@ juce::String NoteRecorder::update()
         return {};
 
     for (const auto& played : arrived)
-        performance.add (played.buffer, played.startMs, played.sampleRate);
+        performance.addNote ((double) played.tick / TempoMap::ticksPerBeat, played.channel, played.noteNumber, played.velocity);
 
     const auto problem = performance.writeTo (target);
     writtenOnce = writtenOnce || problem.isEmpty();

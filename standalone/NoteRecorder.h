@@ -5,9 +5,11 @@
 #include <mutex>
 #include <vector>
 
-/** Records the notes a running instrument plays into a MIDI file. The file on disk is always
-    complete: a background thread brings it up to date every few seconds, writing a new file and
-    renaming it over the old, so the thread that plays the notes never waits on the disk. */
+/** Records the notes a running instrument plays into a MIDI file at 125 beats a minute, each note
+    at its tick's place on the 32nd-note grid, counted from the recording's first tick: the file
+    shows the ticks as they follow one another, whatever the clock that drove them. The file on disk
+    is always complete: a background thread brings it up to date every few seconds, writing a new
+    file and renaming it over the old, so the thread that plays the notes never waits on the disk. */
 class NoteRecorder final : private juce::Thread
 {
 public:
@@ -20,12 +22,12 @@ public:
     /** Stops the thread and brings the file up to date a last time. */
     ~NoteRecorder() override;
 
-    /** Records the events of a buffer timed in samples at sampleRate from a moment on the
-        millisecond counter, as an output is given them. Never waits on the disk. */
-    void record (const juce::MidiBuffer& buffer, double millisecondCounterAtStart, double sampleRate);
+    /** A tick begins: the notes recorded from now on sound at its place, a 32nd note after the
+        last one's (the first tick recorded is the file's start). */
+    void tickStarted();
 
-    /** When the recording began, on the millisecond counter: time 0 of the file. */
-    double getStartMs() const noexcept { return startedAtMs; }
+    /** Records a note played in the current tick, on a channel. Never waits on the disk. */
+    void record (int channel, int noteNumber, float velocity);
 
     /** Has the background thread bring the file up to date at once. */
     void requestUpdate();
@@ -38,18 +40,19 @@ public:
     static void setActive (NoteRecorder* recorder) noexcept;
 
 private:
-    struct PendingBuffer
+    struct PlayedNote
     {
-        juce::MidiBuffer buffer;
-        double startMs;
-        double sampleRate;
+        juce::int64 tick;
+        int channel;
+        int noteNumber;
+        float velocity;
     };
 
     const juce::File target;
     const int updateIntervalMs;
-    const double startedAtMs;
     std::mutex pendingLock;
-    std::vector<PendingBuffer> pending;
+    juce::int64 currentTick = -1;
+    std::vector<PlayedNote> pending;
     std::mutex fileLock;
     PerformanceFile performance;
     bool writtenOnce = false;

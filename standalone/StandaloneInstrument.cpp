@@ -21,6 +21,9 @@ StandaloneInstrument::~StandaloneInstrument()
 
 void StandaloneInstrument::tick()
 {
+    if (auto* recorder = NoteRecorder::getActive())
+        recorder->tickStarted();
+
     {
         const juce::ScopedLock scopedLock (lock);
         instrument.tick();
@@ -120,12 +123,9 @@ void StandaloneInstrument::sendNoteOnMessage (int noteNumber, float velocity)
     if (midiOutput == nullptr && recorder == nullptr)
         return;
 
-    const auto buffer = NoteMessages::make (midiOutputChannel, noteNumber, velocity);
-    const auto now = juce::Time::getMillisecondCounterHiRes();
-
     if (recorder != nullptr)
-        recorder->record (buffer, now, NoteMessages::sampleRate);
+        recorder->record (midiOutputChannel, noteNumber, velocity);
 
     if (midiOutput != nullptr)
-        midiOutput->sendBlockOfMessages (buffer, now, NoteMessages::sampleRate);
+        midiOutput->sendBlockOfMessages (NoteMessages::make (midiOutputChannel, noteNumber, velocity), juce::Time::getMillisecondCounterHiRes(), NoteMessages::sampleRate);
 }

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 #include <helpers/BlockRun.h>
+#include <helpers/ScriptedPlayHead.h>
 #include <plugin/HostedInstrument.h>
 
 #include <chrono>
@@ -11,11 +12,13 @@ namespace
 {
 constexpr juce::int64 seed = 7;
 
-// What the plug-in promises, in the README's figures, pinned here once: a tick every 60 ms of the
-// host's samples, a host message acting on the first tick 200 ms or more after it, each Note Off
+// What the plug-in promises, in the README's figures, pinned here once: with no transport from the
+// host, a tick every 60 ms of its samples; following the host, a tick every 32nd note of the song;
+// a host message acting on the fourth tick after the last one at or before it; each Note Off
 // 100 ms after its Note On.
 constexpr double tickSeconds = 0.060;
-constexpr double inputDelaySeconds = 0.200;
+constexpr int ticksPerBeat = 8;
+constexpr juce::int64 inputDelayTicks = 4;
 constexpr double noteOffSeconds = 0.100;
 
 juce::int64 samplesOf (double seconds, double rate)
@@ -39,24 +42,86 @@ std::vector<ScheduledMessage> droppedBallsAndASpin (double rate)
     };
 }
 
-/** What the plug-in must play: the same instrument ticked by hand at the samples of its ticks, each
-    message acting on the first tick at or after its sample plus the input delay. */
+/** Where the free clock's ticks fall: every 60 ms of samples from the start, the first one 60 ms in. */
+std::vector<double> freeClockTicks (double rate, juce::int64 total)
+{
+    std::vector<double> ticks;
+
+    for (auto tick = 1; tickSeconds * tick * rate < (double) total; ++tick)
+        ticks.push_back (tickSeconds * tick * rate);
+
+    return ticks;
+}
+
+/** Where a scripted host's ticks fall, exactly: the samples at which its song reaches each 32nd
+    note while it plays, block by block at the block's tempo, whatever the host reports of it. */
+std::vector<double> hostTicks (ScriptedPlayHead head, double rate, juce::int64 total, const std::vector<int>& blockSizes, const std::function<void (ScriptedPlayHead&, juce::int64)>& beforeBlock = {})
+{
+    std::vector<double> ticks;
+    size_t nextSize = 0;
+    // Each 32nd note passed once, even one that falls on a half sample between two blocks.
+    auto lastTick = std::numeric_limits<juce::int64>::min();
+    auto expectedBeat = 0.0;
+
+    for (juce::int64 start = 0; start < total;)
+    {
+        const auto size = (int) std::min<juce::int64> (blockSizes[nextSize++ % blockSizes.size()], total - start);
+
+        if (beforeBlock)
+            beforeBlock (head, start);
+
+        if (head.playingAt (start))
+        {
+            const auto beat = head.getBeat();
+            const auto beatsPerSample = head.tempoAt (start) / 60.0 / rate;
+
+            // After a start or a jump, from the first tick whose sample rounds into the block.
+            if (std::abs (beat - expectedBeat) > 1.0e-6 || lastTick == std::numeric_limits<juce::int64>::min())
+                lastTick = (juce::int64) std::ceil ((beat - 0.5 * beatsPerSample) * ticksPerBeat - 1.0e-9) - 1;
+
+            for (auto k = lastTick + 1; (double) k / ticksPerBeat < beat + (size - 0.5) * beatsPerSample - 1.0e-12; ++k)
+            {
+                ticks.push_back ((double) start + ((double) k / ticksPerBeat - beat) / beatsPerSample);
+                lastTick = k;
+            }
+
+            expectedBeat = beat + size * beatsPerSample;
+        }
+        else
+        {
+            lastTick = std::numeric_limits<juce::int64>::min();
+        }
+
+        head.advance (size);
+        start += size;
+    }
+
+    return ticks;
+}
+
+/** What the plug-in must play: the same instrument ticked by hand at its ticks' samples, each
+    message acting on the fourth tick after the last one at or before it. */
 class ReferencePlayer final : public Physics::NotePlayer
 {
 public:
-    std::vector<TimedEvent> play (double rate, juce::int64 total, const std::vector<ScheduledMessage>& messages)
+    std::vector<TimedEvent> play (double rate, juce::int64 total, const std::vector<double>& ticks, const std::vector<ScheduledMessage>& messages)
     {
         Instrument instrument (*this, std::make_unique<Physics::SeededRandom>());
         instrument.seed (seed);
         noteOffDelay = samplesOf (noteOffSeconds, rate);
-        const auto inputDelay = samplesOf (inputDelaySeconds, rate);
-        size_t next = 0;
+        std::vector<juce::int64> actsOn;
 
-        for (juce::int64 tick = 1; (tickSample = samplesOf ((double) tick * tickSeconds, rate)) < total; ++tick)
+        for (const auto& message : messages)
+            actsOn.push_back (inputDelayTicks + std::count_if (ticks.begin(), ticks.end(), [&] (double tick)
+                                                               { return std::llround (tick) <= message.sample; }));
+
+        for (size_t tick = 0; tick < ticks.size(); ++tick)
         {
-            for (; next < messages.size() && messages[next].sample + inputDelay <= tickSample; ++next)
-                instrument.actOn (messages[next].message);
+            for (size_t i = 0; i < messages.size(); ++i)
+                if (actsOn[i] == (juce::int64) tick + 1)
+                    instrument.actOn (messages[i].message);
 
+            tickSample = std::llround (ticks[tick]);
             instrument.getWorld().tick();
         }
 
@@ -100,6 +165,63 @@ std::vector<TimedEvent> play (HostedInstrument& hosted, const HostRun& run, bool
                       (juce::int64) (run.seconds * run.rate),
                       run.blockSizes,
                       messages);
+}
+
+/** Plays a run as a host whose transport the script says, moved on block by block; beforeBlock
+    may change the script (stop it, make it jump) before the block that starts at a sample. */
+std::vector<TimedEvent> playFollowing (HostedInstrument& hosted, const HostRun& run, bool offline, const std::vector<ScheduledMessage>& messages, ScriptedPlayHead head, const std::function<void (ScriptedPlayHead&, juce::int64)>& beforeBlock = {})
+{
+    hosted.prepare (run.rate, run.maximumBlock);
+    juce::int64 start = 0;
+    return runBlocks ([&] (juce::MidiBuffer& midi, int numSamples)
+                      {
+                          if (beforeBlock)
+                              beforeBlock (head, start);
+
+                          hosted.process (midi, numSamples, offline, head.getPosition());
+                          head.advance (numSamples);
+                          start += numSamples; },
+                      (juce::int64) (run.seconds * run.rate),
+                      run.blockSizes,
+                      messages);
+}
+
+/** The same events, each within a sample of where it should be. */
+testing::AssertionResult withinASample (std::vector<TimedEvent> played, std::vector<TimedEvent> expected)
+{
+    std::sort (played.begin(), played.end());
+    std::sort (expected.begin(), expected.end());
+
+    if (played.size() != expected.size())
+    {
+        auto failure = testing::AssertionFailure() << played.size() << " events played, " << expected.size() << " expected:";
+
+        for (size_t i = 0; i < std::max (played.size(), expected.size()); ++i)
+        {
+            failure << "\n  ";
+
+            if (i < played.size())
+                failure << played[i];
+
+            failure << "  ";
+
+            if (i < expected.size())
+                failure << expected[i];
+        }
+
+        return failure;
+    }
+
+    for (size_t i = 0; i < played.size(); ++i)
+    {
+        const auto& a = played[i];
+        const auto& b = expected[i];
+
+        if (std::abs (a.sample - b.sample) > 1 || a.status != b.status || a.note != b.note || a.value != b.value)
+            return testing::AssertionFailure() << "event " << i << " is " << a << ", expected " << b;
+    }
+
+    return testing::AssertionSuccess();
 }
 
 void seedHosted (HostedInstrument& hosted)
@@ -153,12 +275,212 @@ TEST (HostedInstrument, NotesAreTheContactsAtTheirTicksSamplesWhateverTheBlocksA
         const auto played = play (hosted, run, true, messages);
 
         ReferencePlayer reference;
-        const auto expected = reference.play (run.rate, (juce::int64) (run.seconds * run.rate), messages);
+        const auto total = (juce::int64) (run.seconds * run.rate);
+        const auto expected = reference.play (run.rate, total, freeClockTicks (run.rate, total), messages);
 
         EXPECT_GT (noteOnsOf (expected).size(), 20u);
         EXPECT_EQ (sorted (played), sorted (expected));
         EXPECT_EQ (hosted.getLateNotes(), 0);
         EXPECT_EQ (hosted.getDroppedNotes(), 0);
+    }
+}
+
+// Following a host whose transport plays, each tick falls where the song reaches its 32nd note,
+// within a sample, at any tempo, through a ramp, whatever the blocks and the rate; the notes are
+// those of the same instrument ticked by hand there.
+TEST (HostedInstrument, FollowingTheHostTheNotesLieOnTheSongsThirtySecondNotes)
+{
+    const std::vector<HostRun> runs {
+        { 44100.0, 512, { 1 }, 3.0 },
+        { 44100.0, 4096, { 4096 }, 10.0 },
+        { 48000.0, 4096, { 64, 4096, 1, 4000, 333 }, 10.0 },
+        { 96000.0, 2048, { 2048, 17 }, 10.0 },
+        { 192000.0, 4096, { 4096, 1000 }, 10.0 },
+    };
+
+    struct Tempo
+    {
+        const char* name;
+        std::function<double (double seconds)> at;
+    };
+
+    const std::vector<Tempo> tempi {
+        { "90 bpm", [] (double)
+          { return 90.0; } },
+        { "125 bpm", [] (double)
+          { return 125.0; } },
+        { "180 bpm", [] (double)
+          { return 180.0; } },
+        { "a ramp from 90 to 180 bpm", [] (double seconds)
+          { return juce::jmin (180.0, 90.0 + 9.0 * seconds); } },
+    };
+
+    for (const auto& tempo : tempi)
+    {
+        for (const auto& run : runs)
+        {
+            SCOPED_TRACE (testing::Message() << tempo.name << ", " << run.rate << " Hz, first block " << run.blockSizes.front());
+            ScriptedPlayHead head (run.rate);
+            head.tempoAt = [&tempo, rate = run.rate] (juce::int64 sample)
+            { return tempo.at ((double) sample / rate); };
+            const auto messages = droppedBallsAndASpin (run.rate);
+            const auto total = (juce::int64) (run.seconds * run.rate);
+
+            HostedInstrument hosted;
+            seedHosted (hosted);
+            const auto played = playFollowing (hosted, run, true, messages, head);
+
+            ReferencePlayer reference;
+            const auto expected = reference.play (run.rate, total, hostTicks (head, run.rate, total, run.blockSizes), messages);
+
+            EXPECT_GT (noteOnsOf (expected).size(), 5u);
+            EXPECT_TRUE (withinASample (played, expected));
+            EXPECT_EQ (hosted.getLateNotes(), 0);
+            EXPECT_EQ (hosted.getDroppedNotes(), 0);
+        }
+    }
+}
+
+// A host that reports no beat (an LV2 host may give only its tempo and sample count), or no tempo
+// (a transport with no tempo master: 125 bpm on its samples), or nothing at all (the free clock,
+// from the moment it prepared): the ticks fall where that says.
+TEST (HostedInstrument, WithLessFromTheHostTheTicksFollowWhatItGives)
+{
+    const HostRun run { 48000.0, 512, { 512, 100 }, 8.0 };
+    const auto total = (juce::int64) (run.seconds * run.rate);
+    const auto messages = droppedBallsAndASpin (run.rate);
+
+    struct Case
+    {
+        const char* name;
+        std::function<void (ScriptedPlayHead&)> limit;
+        std::function<std::vector<double> (const ScriptedPlayHead&)> ticks;
+    };
+
+    const std::vector<Case> cases {
+        { "tempo and samples, no beat", [] (ScriptedPlayHead& head)
+          { head.reportsBeat = false; },
+          [&] (const ScriptedPlayHead& head)
+          { return hostTicks (head, run.rate, total, run.blockSizes); } },
+        { "no tempo: 125 bpm on the samples", [] (ScriptedPlayHead& head)
+          { head.reportsTempo = false; head.reportsBeat = false; },
+          [&] (const ScriptedPlayHead&)
+          {
+              auto ticks = freeClockTicks (run.rate, total);
+              ticks.insert (ticks.begin(), 0.0);
+              return ticks;
+          } },
+        { "nothing", [] (ScriptedPlayHead& head)
+          { head.reportsAnything = false; },
+          [&] (const ScriptedPlayHead&)
+          { return freeClockTicks (run.rate, total); } },
+    };
+
+    for (const auto& row : cases)
+    {
+        SCOPED_TRACE (row.name);
+        ScriptedPlayHead head (run.rate, 100.0);
+        row.limit (head);
+
+        HostedInstrument hosted;
+        seedHosted (hosted);
+        const auto played = playFollowing (hosted, run, true, messages, head);
+
+        ReferencePlayer reference;
+        const auto expected = reference.play (run.rate, total, row.ticks (head), messages);
+        EXPECT_GT (noteOnsOf (expected).size(), 5u);
+        EXPECT_TRUE (withinASample (played, expected));
+    }
+}
+
+// While the transport is stopped nothing ticks: what sounded ends at the first stopped block and
+// the world holds still; when it plays again the ticks go on at the grid of the song.
+TEST (HostedInstrument, WhileTheTransportIsStoppedNothingSoundsAndTheWorldHolds)
+{
+    const HostRun run { 48000.0, 512, { 512 }, 12.0 };
+    const auto total = (juce::int64) (run.seconds * run.rate);
+    const auto stopAt = samplesOf (4.0, run.rate) / 512 * 512;
+    const auto playAgainAt = samplesOf (8.0, run.rate) / 512 * 512;
+    ScriptedPlayHead head (run.rate, 100.0);
+    head.playingAt = [=] (juce::int64 sample)
+    { return sample < stopAt || sample >= playAgainAt; };
+
+    HostedInstrument hosted;
+    seedHosted (hosted);
+    std::vector<b2Vec2> positions;
+    const auto played = playFollowing (hosted, run, true, droppedBallsAndASpin (run.rate), head, [&] (ScriptedPlayHead&, juce::int64 start)
+                                       {
+                                           if (start == stopAt + 512 || start == playAgainAt - 512)
+                                           {
+                                               const juce::ScopedLock lock (hosted.getLock());
+                                               positions.push_back (hosted.getInstrument().getWorld().getBalls().front()->body->GetPosition());
+                                           } });
+
+    ReferencePlayer reference;
+    auto expected = reference.play (run.rate, total, hostTicks (head, run.rate, total, run.blockSizes), droppedBallsAndASpin (run.rate));
+
+    // Nothing starts while stopped; what sounded at the stop ends on its first sample.
+    for (const auto& event : played)
+    {
+        if (event.sample >= stopAt && event.sample < playAgainAt)
+        {
+            EXPECT_TRUE (event.isNoteOff() && event.sample == stopAt) << event;
+        }
+    }
+
+    const auto cutShort = std::count_if (played.begin(), played.end(), [&] (const auto& event)
+                                         { return event.isNoteOff() && event.sample == stopAt; });
+    EXPECT_GT (cutShort, 0);
+    EXPECT_EQ (countSoundingNotes (played), countSoundingNotes (expected));
+    ASSERT_EQ (positions.size(), 2u);
+    EXPECT_EQ (positions[0], positions[1]);
+
+    // Before and after the stop, the notes of the instrument ticked at the song's grid.
+    const auto ons = noteOnsOf (played);
+    EXPECT_TRUE (withinASample (ons, noteOnsOf (expected)));
+    EXPECT_TRUE (std::any_of (ons.begin(), ons.end(), [&] (const auto& on)
+                              { return on.sample >= playAgainAt; }));
+}
+
+// A loop: the song jumps back every two bars; the ticks go on at the grid of the new place and the
+// world goes on where it was.
+TEST (HostedInstrument, AfterALoopTheTicksGoOnAtTheGridOfTheNewPlace)
+{
+    const HostRun run { 44100.0, 441, { 441 }, 12.0 };
+    const auto total = (juce::int64) (run.seconds * run.rate);
+    ScriptedPlayHead head (run.rate, 150.0);
+    const auto loop = [] (ScriptedPlayHead& transport, juce::int64)
+    {
+        // Bars of four beats: from the end of the third bar back to the start of the second.
+        if (transport.getBeat() >= 12.0 - 1.0e-9)
+            transport.jumpTo (4.0 + (transport.getBeat() - 12.0));
+    };
+
+    HostedInstrument hosted;
+    seedHosted (hosted);
+    const auto played = playFollowing (hosted, run, true, droppedBallsAndASpin (run.rate), head, loop);
+
+    ReferencePlayer reference;
+    const auto expected = reference.play (run.rate, total, hostTicks (head, run.rate, total, run.blockSizes, loop), droppedBallsAndASpin (run.rate));
+    EXPECT_GT (noteOnsOf (expected).size(), 5u);
+    EXPECT_TRUE (withinASample (played, expected));
+}
+
+// Tempi no song has, from a host gone wrong: no crash, no hang, every note ends.
+TEST (HostedInstrument, AbsurdTempiAreSurvived)
+{
+    for (const auto tempo : { 0.0, -120.0, std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::infinity(), 1.0e6, 5.0 })
+    {
+        SCOPED_TRACE (tempo);
+        const HostRun run { 48000.0, 4096, { 4096 }, 5.0 };
+        HostedInstrument hosted;
+        seedHosted (hosted);
+        auto played = playFollowing (hosted, run, true, droppedBallsAndASpin (run.rate), ScriptedPlayHead (run.rate, tempo));
+        hosted.release();
+        juce::MidiBuffer ending;
+        hosted.process (ending, 64, true);
+        appendEvents (played, ending, samplesOf (run.seconds, run.rate));
+        EXPECT_EQ (countSoundingNotes (played), 0);
     }
 }
 

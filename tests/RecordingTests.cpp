@@ -70,26 +70,34 @@ protected:
     void TearDown() override { folder.getFile().deleteRecursively(); }
 };
 
-TEST_F (Recording, TheFileHoldsEveryNoteAtItsTimeWithItsNoteOffAndNothingElseIsLeftBeside)
+TEST_F (Recording, TheFileHoldsEveryNoteAtItsTicksPlaceWithItsNoteOffAndNothingElseIsLeftBeside)
 {
     NoteRecorder recorder (target);
-    const auto start = recorder.getStartMs();
-    // Times as the editor gives them: the moment the note is played, on the millisecond counter.
-    recorder.record (NoteMessages::make (3, 60, 100.0f), start + 1000.0, NoteMessages::sampleRate);
-    recorder.record (NoteMessages::make (3, 64, 80.0f), start + 1050.0, NoteMessages::sampleRate);
+
+    // The recording's first tick is the file's start; a tick is a 32nd note at 125 beats a minute.
+    for (auto tick = 0; tick <= 8; ++tick)
+        recorder.tickStarted();
+
+    recorder.record (3, 60, 100.0f);
+    recorder.tickStarted();
+    recorder.record (3, 64, 80.0f);
     ASSERT_EQ (recorder.update(), "");
 
     const auto midi = readMidiFile (target);
     ASSERT_EQ (midi.getNumTracks(), 2);
     EXPECT_EQ (midi.getTimeFormat(), 960);
+    juce::MidiMessageSequence tempi;
+    midi.findAllTempoEvents (tempi);
+    ASSERT_EQ (tempi.getNumEvents(), 1);
+    EXPECT_DOUBLE_EQ (tempi.getEventPointer (0)->message.getTempoSecondsPerQuarterNote(), 0.48);
 
     const auto notes = notesIn (midi);
     ASSERT_EQ (notes.size(), 4u);
-    // 1,000 ms is 1,920 ticks; 50 ms is 96 and 100 ms 192.
-    EXPECT_EQ (notes[0], std::make_tuple (1920, 0x92, 60));
-    EXPECT_EQ (notes[1], std::make_tuple (2016, 0x92, 64));
-    EXPECT_EQ (notes[2], std::make_tuple (2112, 0x82, 60));
-    EXPECT_EQ (notes[3], std::make_tuple (2208, 0x82, 64));
+    // Tick 8 is a beat, 960 file ticks; tick 9 is 120 more; 100 ms is 200 file ticks at 125 bpm.
+    EXPECT_EQ (notes[0], std::make_tuple (960, 0x92, 60));
+    EXPECT_EQ (notes[1], std::make_tuple (1080, 0x92, 64));
+    EXPECT_EQ (notes[2], std::make_tuple (1160, 0x82, 60));
+    EXPECT_EQ (notes[3], std::make_tuple (1280, 0x82, 64));
 
     EXPECT_EQ (folder.getFile().getNumberOfChildFiles (juce::File::findFilesAndDirectories + juce::File::ignoreHiddenFiles, "*"), 1);
     EXPECT_EQ (folder.getFile().getNumberOfChildFiles (juce::File::findFilesAndDirectories, "*"), 1);
@@ -101,7 +109,8 @@ TEST_F (Recording, AnExistingFileIsReplacedOnlyByAWholeRecording)
 
     {
         NoteRecorder recorder (target);
-        recorder.record (NoteMessages::make (1, 60, 100.0f), juce::Time::getMillisecondCounterHiRes(), NoteMessages::sampleRate);
+        recorder.tickStarted();
+        recorder.record (1, 60, 100.0f);
         // Until the first update, the earlier file is untouched.
         EXPECT_EQ (target.loadFileAsString(), "an earlier take");
     }
@@ -114,22 +123,25 @@ TEST_F (Recording, AnExistingFileIsReplacedOnlyByAWholeRecording)
 TEST_F (Recording, AWriteThatFailsHalfwayLeavesThePreviousFileWholeAndNothingBeside)
 {
     PerformanceFile previous;
-    previous.add (NoteMessages::make (1, 60, 100.0f), 0.0, NoteMessages::sampleRate);
+    previous.addNote (0.0, 1, 60, 100.0f);
     ASSERT_EQ (previous.writeTo (target), "");
-    const auto before = target.loadFileAsString();
+    juce::MemoryBlock before;
+    ASSERT_TRUE (target.loadFileAsData (before));
 
     // Many times the room left: whatever is written of it is cut off partway.
     PerformanceFile longer;
 
     for (auto i = 0; i < 20000; ++i)
-        longer.add (NoteMessages::make (1, 36 + i % 48, 100.0f), i * 10.0, NoteMessages::sampleRate);
+        longer.addNote (i / 8.0, 1, 36 + i % 48, 100.0f);
 
     {
-        const FileSizeLimit fullDisk ((rlim_t) before.length() + 4096);
+        const FileSizeLimit fullDisk ((rlim_t) before.getSize() + 4096);
         EXPECT_NE (longer.writeTo (target), "");
     }
 
-    EXPECT_EQ (target.loadFileAsString(), before);
+    juce::MemoryBlock after;
+    ASSERT_TRUE (target.loadFileAsData (after));
+    EXPECT_EQ (after, before);
     EXPECT_EQ (folder.getFile().getNumberOfChildFiles (juce::File::findFilesAndDirectories, "*"), 1);
 }
 

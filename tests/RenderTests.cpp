@@ -138,7 +138,7 @@ TEST (Renderer, TheFileHoldsEveryNoteOfEveryContactWithItsNoteOffATenthOfASecond
     file.findAllTempoEvents (tempos);
     ASSERT_EQ (tempos.getNumEvents(), 1);
     EXPECT_EQ (tempos.getEventPointer (0)->message.getTimeStamp(), 0.0);
-    EXPECT_DOUBLE_EQ (tempos.getEventPointer (0)->message.getTempoSecondsPerQuarterNote(), 0.5);
+    EXPECT_DOUBLE_EQ (tempos.getEventPointer (0)->message.getTempoSecondsPerQuarterNote(), 0.48);
 
     const auto events = noteTrackOf (file);
     std::vector<Event> noteOns;
@@ -158,14 +158,14 @@ TEST (Renderer, TheFileHoldsEveryNoteOfEveryContactWithItsNoteOffATenthOfASecond
     EXPECT_EQ ((int) noteOns.size(), renderer.getNumNotes());
     EXPECT_EQ (noteOffs.size(), noteOns.size());
 
-    // 100 ms is 192 ticks at 960 a quarter note and 120 beats a minute; notes sound on ticks of 60 ms.
+    // 100 ms is 200 file ticks at 960 a quarter note and 125 beats a minute; notes sound on the
+    // world's ticks, every 32nd note: 120 file ticks.
     for (const auto& noteOn : noteOns)
     {
-        const auto noteOff = noteOffs.find ({ noteOn.message.getNoteNumber(), noteOn.tick + 192 });
+        const auto noteOff = noteOffs.find ({ noteOn.message.getNoteNumber(), noteOn.tick + 200 });
         ASSERT_NE (noteOff, noteOffs.end()) << "note " << noteOn.message.getNoteNumber() << " at tick " << noteOn.tick;
         noteOffs.erase (noteOff);
-        const auto worldTick = juce::roundToInt (noteOn.tick / (double) PerformanceFile::ticksAt (6000.0) * 100.0);
-        EXPECT_EQ (PerformanceFile::ticksAt (worldTick * 60.0), noteOn.tick);
+        EXPECT_EQ (noteOn.tick % 120, 0) << noteOn.tick;
     }
 }
 
@@ -188,8 +188,8 @@ TEST (Renderer, ANewPolygonSilencesEverythingUntilTheNextBallDrops)
     Renderer renderer (1, 7);
     renderer.render (scriptOf ("0 click 250 250\n0 click 250 240\n0 key R\n3 key 4\n6 note 64 100\n"), 10.0);
 
-    const auto newPolygonTick = PerformanceFile::ticksAt (Renderer::firstTickAtOrAfter (3.0) * 60.0);
-    const auto dropTick = PerformanceFile::ticksAt (Renderer::firstTickAtOrAfter (6.0) * 60.0);
+    const auto newPolygonTick = Renderer::firstTickAtOrAfter (3.0) * 120;
+    const auto dropTick = Renderer::firstTickAtOrAfter (6.0) * 120;
     auto before = 0, silent = 0, after = 0;
 
     for (const auto& event : noteTrackOf (readBack (renderer.getPerformance())))

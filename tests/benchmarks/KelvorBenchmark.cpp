@@ -375,11 +375,16 @@ void measureRecording()
 {
     const juce::TemporaryFile file (".mid");
     NoteRecorder recorder (file.getFile());
-    const auto start = juce::Time::getMillisecondCounterHiRes();
     const auto notesInAnHour = 100 * 3600;
 
+    // A tick every 60 ms, six notes a tick: 100 notes a second.
     for (auto i = 0; i < notesInAnHour; ++i)
-        recorder.record (NoteMessages::make (1, 36 + i % 48, 100.0f), start + i * 10.0, NoteMessages::sampleRate);
+    {
+        if (i % 6 == 0)
+            recorder.tickStarted();
+
+        recorder.record (1, 36 + i % 48, 100.0f);
+    }
 
     std::vector<double> updates;
     juce::String problem;
@@ -391,7 +396,12 @@ void measureRecording()
         updates.push_back (millisecondsSince (updateStart));
         // Each update after the first has a few seconds' notes more, as it would while playing.
         for (auto j = 0; j < 500; ++j)
-            recorder.record (NoteMessages::make (1, 60, 100.0f), start + (notesInAnHour + i * 500 + j) * 10.0, NoteMessages::sampleRate);
+        {
+            if (j % 6 == 0)
+                recorder.tickStarted();
+
+            recorder.record (1, 60, 100.0f);
+        }
     }
 
     if (problem.isNotEmpty())
@@ -407,11 +417,11 @@ void measureRecording()
 
     for (auto i = 0; i < 20000; ++i)
     {
-        // Still ten milliseconds apart, after the hour: notes come in the order they are played.
-        const auto buffer = NoteMessages::make (1, 60, 100.0f);
-        const auto playedAt = start + (notesInAnHour + 2500 + i) * 10.0;
+        if (i % 6 == 0)
+            recorder.tickStarted();
+
         const auto recordStart = Clock::now();
-        recorder.record (buffer, playedAt, NoteMessages::sampleRate);
+        recorder.record (1, 60, 100.0f);
         records.push_back (millisecondsSince (recordStart) * 1000.0);
 
         if (i % 100 == 0)

@@ -1,7 +1,7 @@
 #!/usr/bin/python3
 """Checks a recording the instrument wrote, with mido (a MIDI parser this project did not write):
-a complete format 1 file at 960 ticks a quarter note and 120 beats a minute, every Note On with
-its Note Off 100 ms later, on the given channel.
+a complete format 1 file at 960 ticks a quarter note and 125 beats a minute, every Note On on the
+32nd-note grid of the instrument's ticks with its Note Off 100 ms later, on the given channel.
 
     check_recording.py FILE [--channel N] [--notes "N N ..."] [--reaches SECONDS] [--ends-by SECONDS]
                             [--after EARLIER]
@@ -38,8 +38,8 @@ except Exception as error:  # mido raises several kinds for a broken file
 
 if (midi.type, midi.ticks_per_beat, len(midi.tracks)) != (1, 960, 2):
     fail(f"format {midi.type}, {midi.ticks_per_beat} ticks a quarter note, {len(midi.tracks)} tracks")
-if [(m.time, m.tempo) for m in midi.tracks[0] if m.type == "set_tempo"] != [(0, 500000)]:
-    fail("no single tempo of 120 beats a minute at the start")
+if [(m.time, m.tempo) for m in midi.tracks[0] if m.type == "set_tempo"] != [(0, 480000)]:
+    fail("no single tempo of 125 beats a minute at the start")
 
 ons, offs, tick = [], [], 0
 for message in midi.tracks[1]:
@@ -51,16 +51,19 @@ for message in midi.tracks[1]:
 
 if not ons:
     fail("no notes")
+TICKS_A_SECOND = 2000  # 960 a quarter note at 125 beats a minute
 for tick, note in ons:
-    match = [off for off in offs if off[1] == note and abs(off[0] - tick - 192) <= 1]
+    if tick % 120:
+        fail(f"note {note} at tick {tick} is off the 32nd-note grid")
+    match = [off for off in offs if off[1] == note and abs(off[0] - tick - 200) <= 1]
     if not match:
-        fail(f"note {note} at {tick / 1920:.3f} s has no Note Off 100 ms later")
+        fail(f"note {note} at {tick / TICKS_A_SECOND:.3f} s has no Note Off 100 ms later")
     offs.remove(match[0])
 if offs:
     fail(f"{len(offs)} Note Offs without a Note On")
 
 held = {note for _, note in ons}
-last = max(tick for tick, _ in ons) / 1920
+last = max(tick for tick, _ in ons) / TICKS_A_SECOND
 if options.notes is not None and held != {int(n) for n in options.notes.split()}:
     fail(f"holds notes {sorted(held)}, expected {options.notes}")
 if options.reaches is not None and last < options.reaches:
@@ -75,7 +78,7 @@ if options.after is not None:
         tick += message.time
         if message.type == "note_on":
             earlier_last = tick
-    if last <= earlier_last / 1920:
-        fail(f"its last note is at {last:.2f} s, no later than the earlier file's at {earlier_last / 1920:.2f} s")
+    if last <= earlier_last / TICKS_A_SECOND:
+        fail(f"its last note is at {last:.2f} s, no later than the earlier file's at {earlier_last / TICKS_A_SECOND:.2f} s")
 
 print(f"{len(ons)} notes ({sorted(held)}), the last at {last:.2f} s")

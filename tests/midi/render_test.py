@@ -18,7 +18,25 @@ import unittest
 import mido
 
 RENDER, EXAMPLES, WORK = sys.argv[1:4]
-TICKS_PER_100_MS = 192  # 960 ticks a quarter note at 120 beats a minute
+TICKS_PER_100_MS = 200  # 960 ticks a quarter note at 125 beats a minute
+GRID = 120  # a tick of the world is a 32nd note: 120 file ticks
+
+
+def seconds_at(midi, tick):
+    """The time of a file tick, through the file's own tempo map, as mido reads it."""
+    tempi = [(0, 500000)]
+    position = 0
+    for message in midi.tracks[0]:
+        position += message.time
+        if message.type == "set_tempo":
+            tempi.append((position, message.tempo))
+    seconds, last_tick, tempo = 0.0, 0, tempi[0][1]
+    for at, new_tempo in tempi:
+        if at >= tick:
+            break
+        seconds += mido.tick2second(at - last_tick, midi.ticks_per_beat, tempo)
+        last_tick, tempo = at, new_tempo
+    return seconds + mido.tick2second(tick - last_tick, midi.ticks_per_beat, tempo)
 
 
 def render(*arguments, user=None):
@@ -65,7 +83,7 @@ class Render(unittest.TestCase):
         self.assertEqual(midi.ticks_per_beat, 960)
         self.assertEqual(len(midi.tracks), 2)
         tempos = [(m.time, m.tempo) for m in midi.tracks[0] if m.type == "set_tempo"]
-        self.assertEqual(tempos, [(0, 500000)])
+        self.assertEqual(tempos, [(0, 480000)])
         self.assertIn(mido.MetaMessage("track_name", name="Kelvor Project", time=0), midi.tracks[1])
 
         note_ons = [e for e in events if e[1] == "note_on"]
@@ -77,9 +95,40 @@ class Render(unittest.TestCase):
 
         waiting = list(note_offs)
         for tick, _, channel, note in note_ons:
+            self.assertEqual(tick % GRID, 0, f"note {note} at tick {tick} is off the 32nd-note grid")
             due = [e for e in waiting if e[3] == note and abs(e[0] - (tick + TICKS_PER_100_MS)) <= 1]
             self.assertTrue(due, f"note {note} at tick {tick} has no Note Off 100 ms later")
             waiting.remove(due[0])
+
+    def test_every_note_lies_on_the_grid_of_the_tempo_and_its_changes(self):
+        script = self.write_script("0 click 250 250\n0 click 240 250\n0.5 note 60 100\n0.5 cc 20\n5 tempo 150\n5 note 67 90\n")
+        for bpm, tempi in (("90", [(0, 666667), (None, 400000)]), ("100", [(0, 600000), (None, 400000)]), ("180", [(0, 333333), (None, 400000)])):
+            with self.subTest(bpm=bpm):
+                out = self.path(f"at-{bpm}.mid")
+                result = render("--script", script, "--seconds", "10", "--out", out, "--bpm", bpm)
+                self.assertEqual(result.returncode, 0, result.stderr)
+                midi, events = note_events(out)
+                written = []
+                position = 0
+                for message in midi.tracks[0]:
+                    position += message.time
+                    if message.type == "set_tempo":
+                        written.append((position, message.tempo))
+                self.assertEqual([tempo for _, tempo in written], [tempo for _, tempo in tempi])
+                # The change comes at the first 32nd note at or after 5 s of the first tempo.
+                change = written[1][0]
+                self.assertEqual(change % GRID, 0)
+                self.assertGreaterEqual(seconds_at(midi, change), 5.0 - 1e-4)  # the file keeps whole microseconds a beat
+                self.assertLess(seconds_at(midi, change - GRID), 5.0)
+
+                note_ons = [e for e in events if e[1] == "note_on"]
+                self.assertTrue([e for e in note_ons if e[0] < change] and [e for e in note_ons if e[0] >= change])
+                waiting = [e for e in events if e[1] == "note_off"]
+                for tick, _, _, note in note_ons:
+                    self.assertEqual(tick % GRID, 0, f"note {note} at tick {tick} is off the grid")
+                    off = min((e for e in waiting if e[3] == note and e[0] > tick), key=lambda e: e[0])
+                    self.assertAlmostEqual(seconds_at(midi, off[0]) - seconds_at(midi, tick), 0.1, delta=0.0011)
+                    waiting.remove(off)
 
     def test_the_same_script_and_seed_give_the_same_bytes(self):
         script = os.path.join(EXAMPLES, "first-piece.txt")
@@ -96,7 +145,7 @@ class Render(unittest.TestCase):
         out = self.path("cleared.mid")
         self.assertEqual(render("--script", script, "--seconds", "9", "--out", out).returncode, 0)
         _, events = note_events(out)
-        seconds_of = lambda tick: tick / 1920.0
+        seconds_of = lambda tick: tick / 2000.0
         note_ons = [(seconds_of(tick), note) for tick, kind, _, note in events if kind == "note_on"]
         self.assertTrue([n for n in note_ons if n[0] < 3.0], "no note before the new polygon")
         self.assertEqual([n for n in note_ons if 3.0 <= n[0] < 6.0], [])
@@ -133,6 +182,11 @@ class Render(unittest.TestCase):
             ("script in a folder that may not be entered", [os.path.join(locked, "inside.txt")], "locked/inside.txt: cannot be read (Permission denied)", other_user),
             ("channel out of range", [good, "--channel", "17"], "--channel 17 is not a MIDI channel from 1 to 16", None),
             ("channel zero", [good, "--channel", "0"], "--channel 0 is not a MIDI channel from 1 to 16", None),
+            ("tempo zero", [self.write_script("0 click 250 250\n1 tempo 0\n", "t0.txt")], "t0.txt:2: tempo 0 is not 10 to 999 beats a minute", None),
+            ("tempo negative", [self.write_script("1 tempo -5\n", "t1.txt")], "t1.txt:1: tempo -5 is not 10 to 999 beats a minute", None),
+            ("tempo absurd", [self.write_script("1 tempo 1000\n", "t2.txt")], "t2.txt:1: tempo 1000 is not 10 to 999 beats a minute", None),
+            ("tempo a word", [self.write_script("1 tempo fast\n", "t3.txt")], "t3.txt:1: tempo fast is not 10 to 999 beats a minute", None),
+            ("tempo missing", [self.write_script("1 tempo\n", "t4.txt")], "t4.txt:1: tempo takes the beats a minute", None),
         ]
         # The command line itself: every fault in one line, as for the script.
         options = [
@@ -147,6 +201,9 @@ class Render(unittest.TestCase):
             ("value that is an option", ["--seconds", "--seed", "5"], "--seconds needs a value (see --help)"),
             ("option twice", ["--seconds", "5", "--seconds", "6"], "--seconds is given twice"),
             ("no seconds", [], "--seconds is missing"),
+            ("bpm zero", ["--seconds", "5", "--bpm", "0"], "--bpm 0 is not a tempo from 10 to 999 beats a minute"),
+            ("bpm absurd", ["--seconds", "5", "--bpm", "100000"], "--bpm 100000 is not a tempo from 10 to 999 beats a minute"),
+            ("bpm a word", ["--seconds", "5", "--bpm", "fast"], "--bpm fast is not a tempo from 10 to 999 beats a minute"),
         ]
         for name, arguments, message in options:
             cases.append((name, [good, *arguments], message, None))

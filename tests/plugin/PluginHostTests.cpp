@@ -2,6 +2,7 @@
 // classes, as a host loads them: what they declare, what comes out of their blocks, their state.
 #include <gtest/gtest.h>
 #include <helpers/BlockRun.h>
+#include <helpers/ScriptedPlayHead.h>
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <iostream>
@@ -61,18 +62,27 @@ Loaded load (const Format& format, double rate, int maximumBlock)
     return loaded;
 }
 
-std::vector<TimedEvent> play (juce::AudioPluginInstance& plugin, juce::int64 total, const std::vector<int>& blockSizes, const std::vector<ScheduledMessage>& messages)
+/** Plays blocks as a host whose transport plays from the song's start at 125 beats a minute,
+    the tempo at which the plug-in's ticks are the free clock's 60 ms (or is stopped). */
+std::vector<TimedEvent> play (juce::AudioPluginInstance& plugin, juce::int64 total, const std::vector<int>& blockSizes, const std::vector<ScheduledMessage>& messages, bool playing = true)
 {
     juce::AudioBuffer<float> audio (2, *std::max_element (blockSizes.begin(), blockSizes.end()));
+    ScriptedPlayHead transport (plugin.getSampleRate());
+    transport.playingAt = [playing] (juce::int64)
+    { return playing; };
+    plugin.setPlayHead (&transport);
 
-    return runBlocks ([&] (juce::MidiBuffer& midi, int numSamples)
-                      {
-                          juce::AudioBuffer<float> block (audio.getArrayOfWritePointers(), 2, numSamples);
-                          plugin.processBlock (block, midi);
-                          EXPECT_EQ (block.getMagnitude (0, numSamples), 0.0f); },
-                      total,
-                      blockSizes,
-                      messages);
+    auto events = runBlocks ([&] (juce::MidiBuffer& midi, int numSamples)
+                             {
+                                 juce::AudioBuffer<float> block (audio.getArrayOfWritePointers(), 2, numSamples);
+                                 plugin.processBlock (block, midi);
+                                 transport.advance (numSamples);
+                                 EXPECT_EQ (block.getMagnitude (0, numSamples), 0.0f); },
+                             total,
+                             blockSizes,
+                             messages);
+    plugin.setPlayHead (nullptr);
+    return events;
 }
 
 juce::int64 samplesOf (double seconds, double rate)
@@ -170,7 +180,7 @@ TEST (PluginHost, NotesComeOnTheTicksWithTheirNoteOffsInEveryFormatRateAndBlockS
             // Processing stops and starts again: what still sounded ends at the first sample.
             plugin.releaseResources();
             plugin.prepareToPlay (testCase.rate, 4096);
-            const auto ending = play (plugin, 64, { 64 }, {});
+            const auto ending = play (plugin, 64, { 64 }, {}, false);
 
             for (const auto& event : ending)
                 EXPECT_TRUE (event.isNoteOff() && event.sample == 0) << event;
