@@ -43,7 +43,8 @@ kelvor_add_test_binary(KelvorUnitTests
     tests/RecordingTests.cpp
     tests/HostedInstrumentTests.cpp
     tests/PlugInRoleTests.cpp
-    tests/TextNumbersTests.cpp)
+    tests/TextNumbersTests.cpp
+    tests/MidiClockTests.cpp)
 
 # End-to-end: the real application in a real window under Xvfb, one script a behaviour.
 function(kelvor_add_e2e_test name script)
@@ -61,6 +62,7 @@ kelvor_add_e2e_test(BrokenSettingsFilesAreSurvived bad_settings_test.sh)
 kelvor_add_e2e_test(UnreadableStateFilesAreReported unreadable_state_test.sh)
 kelvor_add_e2e_test(WindowAnswersAtOnceWithABurstOfBallsSpinning overload_test.sh)
 kelvor_add_e2e_test(RecordingHoldsWhatWasPlayedHoweverTheApplicationEnds record_test.sh)
+kelvor_add_e2e_test(ClockIsChosenInTheOptionsMenuAndKept clock_test.sh)
 
 # The renderer from the outside: its files read back by mido (Debian's python3-mido, a MIDI parser
 # this project did not write), and its answers to bad input. Debian's own Python has mido.

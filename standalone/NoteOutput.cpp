@@ -18,6 +18,16 @@ NoteOutput::~NoteOutput()
         device->sendMessageNow (noteOff.message);
 }
 
+void NoteOutput::endSoundingNotes()
+{
+    forgetNoteOffsDueBefore (juce::Time::getMillisecondCounterHiRes() - lateNoteOffMarginMs);
+
+    for (const auto& noteOff : pendingNoteOffs)
+        device->sendMessageNow (noteOff.message);
+
+    pendingNoteOffs.clear();
+}
+
 void NoteOutput::sendBlockOfMessages (const juce::MidiBuffer& buffer, double millisecondCounterToStartAt, double samplesPerSecondForBuffer)
 {
     forgetNoteOffsDueBefore (millisecondCounterToStartAt - lateNoteOffMarginMs);

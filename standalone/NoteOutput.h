@@ -14,6 +14,10 @@ public:
     /** Sends every Note Off still waiting at once, then closes the device. */
     ~NoteOutput();
 
+    /** Every note still sounding ends now: its Note Off goes out at once (and again when it falls
+        due, which receivers ignore). */
+    void endSoundingNotes();
+
     /** Queues the buffer's events on the device, to go out at start + position / rate; never waits. */
     void sendBlockOfMessages (const juce::MidiBuffer& buffer, double millisecondCounterToStartAt, double samplesPerSecondForBuffer);
 

@@ -1,5 +1,6 @@
 #include "PluginProcessor.h"
 
+#include "OptionsMenu.h"
 #include "SystemMidiDevices.h"
 
 #include <core/PluginEditor.h>
@@ -33,6 +34,7 @@ juce::AudioProcessorEditor* KelvorAudioProcessor::createEditor()
     // One window at a time, as the standalone host makes them.
     jassert (instrument == nullptr);
     instrument = std::make_unique<StandaloneInstrument> (midiDevices);
+    instrument->setClock (clock);
     auto* editor = new KelvorAudioProcessorEditor (*this, *instrument);
     editor->addComponentListener (this);
     return editor;
@@ -41,6 +43,19 @@ juce::AudioProcessorEditor* KelvorAudioProcessor::createEditor()
 void KelvorAudioProcessor::componentBeingDeleted (juce::Component&)
 {
     instrument.reset();
+}
+
+void KelvorAudioProcessor::componentParentHierarchyChanged (juce::Component& editor)
+{
+    OptionsMenu::attachTo (editor);
+}
+
+void KelvorAudioProcessor::setClock (StandaloneInstrument::Clock newClock)
+{
+    clock = newClock;
+
+    if (instrument != nullptr)
+        instrument->setClock (clock);
 }
 
 juce::MemoryBlock KelvorAudioProcessor::getSavedStateRecord()
@@ -67,4 +82,10 @@ bool KelvorAudioProcessor::isBusesLayoutSupported (const BusesLayout& layouts) c
         return false;
 
     return mainOutput == layouts.getMainInputChannelSet();
+}
+
+// The framework's standalone host makes its processor here: the standalone's.
+juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()
+{
+    return new KelvorAudioProcessor();
 }

@@ -36,12 +36,19 @@ public:
     /** The instrument of the open window, if there is one. */
     StandaloneInstrument* getInstrument() noexcept { return instrument.get(); }
 
+    /** What drives the ticks, for this window and the next: the free clock or MIDI clock. */
+    void setClock (StandaloneInstrument::Clock clock);
+
     /** The bytes that getStateInformation appends. */
     static juce::MemoryBlock getSavedStateRecord();
 
 private:
     MidiDevices& midiDevices;
     std::unique_ptr<StandaloneInstrument> instrument;
+    StandaloneInstrument::Clock clock = StandaloneInstrument::Clock::free;
+
+    /** In the standalone's window, the "Options" menu gains the clock's items. */
+    void componentParentHierarchyChanged (juce::Component& editor) override;
 
     /** The window is gone: so is what it played, its output first and its world last. */
     void componentBeingDeleted (juce::Component& editor) override;

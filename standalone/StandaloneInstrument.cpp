@@ -32,6 +32,26 @@ void StandaloneInstrument::tick()
     notifyInstrumentChanged();
 }
 
+void StandaloneInstrument::click (juce::Point<float> position)
+{
+    LiveInstrument::click (position);
+    showChangeWithoutClock();
+}
+
+bool StandaloneInstrument::pressKey (const juce::KeyPress& key)
+{
+    const auto used = LiveInstrument::pressKey (key);
+    showChangeWithoutClock();
+    return used;
+}
+
+void StandaloneInstrument::showChangeWithoutClock()
+{
+    // The free clock repaints the window at its next tick; MIDI clock may not come for a while.
+    if (clockSource == Clock::midiClock)
+        notifyInstrumentChanged();
+}
+
 LiveInstrument::ShownSettings StandaloneInstrument::getShownSettings()
 {
     // Only the window changes the settings here, and its boxes start with nothing chosen but the
@@ -96,9 +116,45 @@ void StandaloneInstrument::handleAsyncUpdate()
     }
 
     const juce::ScopedLock scopedLock (lock);
+    const auto started = juce::Time::getMillisecondCounterHiRes();
 
     for (const auto& message : messages)
-        instrument.actOn (message);
+    {
+        // Clock messages count whatever their channel; with the free clock they mean nothing.
+        switch (clockSource == Clock::midiClock ? midiClock.handle (message) : MidiClockFollower::Event::none)
+        {
+            case MidiClockFollower::Event::tick:
+                // A flood of clock would keep the message thread ticking: once a burst has taken
+                // its budget, its further ticks are left out.
+                if (juce::Time::getMillisecondCounterHiRes() - started < burstBudgetMs)
+                    tick();
+                else
+                    ++leftOutClockTicks;
+
+                break;
+            case MidiClockFollower::Event::stop:
+                if (midiOutput != nullptr)
+                    midiOutput->endSoundingNotes();
+
+                break;
+            case MidiClockFollower::Event::none:
+                instrument.actOn (message);
+                break;
+        }
+    }
+
+    showChangeWithoutClock();
+}
+
+void StandaloneInstrument::setClock (Clock clock)
+{
+    clockSource = clock;
+    midiClock.reset();
+
+    if (clock == Clock::free)
+        timer.startTimer (Instrument::tickIntervalMs);
+    else
+        timer.stopTimer();
 }
 
 //==============================================================================

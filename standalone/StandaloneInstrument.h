@@ -1,5 +1,6 @@
 #pragma once
 
+#include "MidiClockFollower.h"
 #include "MidiDevices.h"
 #include "NoteOutput.h"
 #include "TickTimer.h"
@@ -7,9 +8,9 @@
 #include <core/LiveInstrument.h>
 
 /** The standalone application's instrument: one Instrument ticked every 60 ms by the window's
-    timer, listening to the MIDI inputs chosen in its window and playing on the chosen output, and
-    into the recording when there is one. Everything it does runs on the message thread, but for
-    the queuing of incoming MIDI. */
+    timer, or by MIDI clock from the inputs chosen in its window, listening to those inputs and
+    playing on the chosen output, and into the recording when there is one. Everything it does runs
+    on the message thread, but for the queuing of incoming MIDI. */
 class StandaloneInstrument final : public LiveInstrument
     , public MidiDeviceChoice
     , public juce::MidiInputCallback
@@ -25,10 +26,29 @@ public:
     /** One tick of the world, then the window is told. */
     void tick();
 
+    /** What drives the ticks: the free clock (every 60 ms) or MIDI clock from the chosen inputs. */
+    enum class Clock
+    {
+        free,
+        midiClock
+    };
+
+    void setClock (Clock clock);
+    Clock getClock() const noexcept { return clockSource; }
+
+    /** Ticks a burst of MIDI clock asked for but that were left out, so that the window kept
+        answering: a tick that would start once this long was spent on a burst's ticks. */
+    static constexpr double burstBudgetMs = 45.0;
+    int getLeftOutClockTicks() const noexcept { return leftOutClockTicks; }
+
     juce::CriticalSection& getLock() noexcept override { return lock; }
     Instrument& getInstrument() noexcept override { return instrument; }
     Physics::KelvorWorld& getWorld() noexcept { return instrument.getWorld(); }
-    TickTimer& getClock() noexcept { return clock; }
+    TickTimer& getTimer() noexcept { return timer; }
+
+    /** A click or a key; with MIDI clock, which may be silent, the window is told at once. */
+    void click (juce::Point<float> position) override;
+    bool pressKey (const juce::KeyPress& key) override;
 
     ShownSettings getShownSettings() override;
     void setInputChannel (int channel) override;
@@ -59,13 +79,18 @@ private:
     juce::CriticalSection lock;
     // First, so that it exists before anything below, and goes last.
     Instrument instrument;
-    TickTimer clock { [this]
+    TickTimer timer { [this]
                       { tick(); } };
     juce::CriticalSection pendingMessagesLock;
     juce::Array<juce::MidiMessage> pendingMessages;
     const std::unique_ptr<MidiInputDevices> inputDevices;
     std::unique_ptr<NoteOutput> midiOutput;
     int midiOutputChannel = 1;
+    Clock clockSource = Clock::free;
+    MidiClockFollower midiClock;
+    int leftOutClockTicks = 0;
+
+    void showChangeWithoutClock();
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (StandaloneInstrument)
 };

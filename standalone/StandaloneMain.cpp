@@ -1,10 +1,9 @@
 // The standalone application's entry point: reads the command line before the framework starts
 // (so that --help, --version and a bad --record answer without a window), sets up the recording,
-// then runs the framework's standalone host as it is, on the standalone's processor.
+// then runs the framework's standalone host as it is.
 
 #include "CommandLine.h"
 #include "NoteRecorder.h"
-#include "PluginProcessor.h"
 
 #include <juce_events/juce_events.h>
 
@@ -50,11 +49,6 @@ void quitOnTerminationSignals()
         .detach();
 }
 } // namespace
-
-juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()
-{
-    return new KelvorAudioProcessor();
-}
 
 int main (int argc, char* argv[])
 {

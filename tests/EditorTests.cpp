@@ -19,6 +19,6 @@ TEST_F (EditorFrame, ReportsEveryKeyPressAsUsedWhicheverWayItArrives)
 
 TEST_F (EditorFrame, ItsInstrumentTicksOnTheWindowsSixtyMillisecondClock)
 {
-    EXPECT_TRUE (instrument().getClock().isTimerRunning());
-    EXPECT_EQ (instrument().getClock().getTimerInterval(), 60);
+    EXPECT_TRUE (instrument().getTimer().isTimerRunning());
+    EXPECT_EQ (instrument().getTimer().getTimerInterval(), 60);
 }

@@ -207,7 +207,23 @@ TEST (PlugInEditor, ShowsTheProcessorsInstrumentWhichLivesOnWhenTheWindowCloses)
         EXPECT_EQ (box->comboBox.getTextWhenNothingSelected(), KelvorAudioProcessorEditor::routedByHostText);
         EXPECT_EQ (box->comboBox.getNumItems(), 0);
         EXPECT_FALSE (box->comboBox.isEnabled());
+        // In their place, the clock.
+        EXPECT_FALSE (box->isVisible());
     }
+
+    // The "Clock" box where "Midi in" would be, the host's clock chosen; the line below says which
+    // clock runs. Choosing the free clock tells the instrument, and the project keeps it.
+    auto& clockBox = editor->getClockBox();
+    EXPECT_TRUE (clockBox.isVisible());
+    EXPECT_EQ (clockBox.getBounds(), boxes[0]->getBounds());
+    EXPECT_EQ (clockBox.comboBox.getNumItems(), 2);
+    EXPECT_EQ (clockBox.comboBox.getText(), "Host tempo");
+    EXPECT_EQ (editor->getClockLine(), "Free clock: a tick every 60 ms (the host gives no transport)");
+    clockBox.comboBox.setSelectedItemIndex (1, juce::sendNotificationSync);
+    EXPECT_EQ (hosted.getSettings().clock, InstrumentSettings::Clock::free);
+    EXPECT_EQ (hosted.describeClock(), "Free clock: a tick every 60 ms");
+    clockBox.comboBox.setSelectedItemIndex (0, juce::sendNotificationSync);
+    EXPECT_EQ (hosted.getSettings().clock, InstrumentSettings::Clock::host);
 
     // The other boxes show the instrument's settings, and change them.
     EXPECT_EQ (boxes[1]->comboBox.getSelectedId(), 3);

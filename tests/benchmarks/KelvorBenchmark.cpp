@@ -117,7 +117,7 @@ struct Scene
         editor.reset (processor.createEditorIfNeeded());
         instrument = processor.getInstrument();
         instrument->setMidiOutput ("synth");
-        instrument->getClock().stopTimer();
+        instrument->getTimer().stopTimer();
 
         auto& world = instrument->getWorld();
         // The ball limit's own measurement goes past it.
@@ -488,7 +488,7 @@ void measureFeedbackLoop (size_t limit)
     auto& world = instrument.getWorld();
 
     // Ticks every 60 ms as the clock would, with the message loop delivering the echoes between them.
-    instrument.getClock().stopTimer();
+    instrument.getTimer().stopTimer();
     world.setBallLimit (limit);
     world.spawnBall (60, 100.0f);
 

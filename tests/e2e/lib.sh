@@ -183,7 +183,8 @@ visible_window_titles()
 # Opens the title bar's "Options" menu and picks the item at the given row (0 for the first).
 choose_option()
 {
-    local rows=("Audio/MIDI Settings..." "Save current state..." "Load a saved state..." "Reset to default state")
+    local rows=("Audio/MIDI Settings..." "Save current state..." "Load a saved state..." "Reset to default state"
+        "Clock: free, a tick every 60 ms" "Clock: MIDI clock from the MIDI input")
     # The button acts on mouse-down and lies at x 8, y 6 of the title bar, 60 pixels wide.
     xdotool mousemove "$((WINDOW_X + BORDER + 38))" "$((WINDOW_Y + BORDER + 13))" click 1
     local menu
@@ -192,7 +193,7 @@ choose_option()
     local mx my mw mh
     read -r mx my mw mh < <(window_geometry "$menu")
     # Rows are 22 pixels high after a 1-pixel border; separators are 10 pixels high.
-    local offsets=(12 44 66 98)
+    local offsets=(12 44 66 98 130 152)
     local index
     for index in "${!rows[@]}"; do
         [ "${rows[$index]}" = "$1" ] && break

@@ -115,7 +115,7 @@ public:
     {
         // The world ticks only when the input says so: a tick of a crowd takes long under the
         // sanitizers, and a running timer would keep the message loop busy for ever.
-        live.getClock().stopTimer();
+        live.getTimer().stopTimer();
         live.setMidiOutput ("synth-id");
     }
 

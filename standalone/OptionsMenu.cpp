@@ -1,0 +1,93 @@
+#include "OptionsMenu.h"
+
+#include "PluginProcessor.h"
+
+// The framework's standalone window, which this application's entry point runs.
+#include <juce_audio_utils/juce_audio_utils.h>
+
+#include <juce_audio_plugin_client/Standalone/juce_StandaloneFilterWindow.h>
+
+namespace OptionsMenu
+{
+namespace
+{
+    // The framework's own items, by the numbers its window answers.
+    enum Item
+    {
+        audioSettings = 1,
+        saveState,
+        loadState,
+        resetState,
+        freeClock = 100,
+        midiClock
+    };
+
+    StandaloneInstrument::Clock keptClock (juce::StandaloneFilterWindow& window)
+    {
+        auto* settings = window.getPluginHolder()->settings.get();
+        return settings != nullptr && settings->getValue (clockSetting) == midiClockValue ? StandaloneInstrument::Clock::midiClock : StandaloneInstrument::Clock::free;
+    }
+
+    void choose (juce::StandaloneFilterWindow& window, StandaloneInstrument::Clock clock)
+    {
+        if (auto* settings = window.getPluginHolder()->settings.get())
+            settings->setValue (clockSetting, clock == StandaloneInstrument::Clock::midiClock ? midiClockValue : "free");
+
+        if (auto* processor = dynamic_cast<KelvorAudioProcessor*> (window.getAudioProcessor()))
+            processor->setClock (clock);
+    }
+
+    void showMenu (juce::StandaloneFilterWindow& window)
+    {
+        const auto clock = keptClock (window);
+        juce::PopupMenu menu;
+        menu.addItem (audioSettings, TRANS ("Audio/MIDI Settings..."));
+        menu.addSeparator();
+        menu.addItem (saveState, TRANS ("Save current state..."));
+        menu.addItem (loadState, TRANS ("Load a saved state..."));
+        menu.addSeparator();
+        menu.addItem (resetState, TRANS ("Reset to default state"));
+        menu.addSeparator();
+        menu.addItem (freeClock, freeClockItem, true, clock == StandaloneInstrument::Clock::free);
+        menu.addItem (midiClock, midiClockItem, true, clock == StandaloneInstrument::Clock::midiClock);
+
+        // Where the framework's own menu opens: at the mouse.
+        menu.showMenuAsync (juce::PopupMenu::Options(),
+                            [safeWindow = juce::Component::SafePointer<juce::StandaloneFilterWindow> (&window)] (int result)
+                            {
+                                if (safeWindow == nullptr || result == 0)
+                                    return;
+
+                                if (result == freeClock || result == midiClock)
+                                    choose (*safeWindow, result == midiClock ? StandaloneInstrument::Clock::midiClock : StandaloneInstrument::Clock::free);
+                                else
+                                    safeWindow->handleMenuResult (result);
+                            });
+    }
+} // namespace
+
+void attachTo (juce::Component& editor)
+{
+    auto* window = editor.findParentComponentOfClass<juce::StandaloneFilterWindow>();
+
+    if (window == nullptr)
+        return;
+
+    if (auto* processor = dynamic_cast<KelvorAudioProcessor*> (window->getAudioProcessor()))
+        processor->setClock (keptClock (*window));
+
+    for (auto* child : window->getChildren())
+    {
+        auto* button = dynamic_cast<juce::TextButton*> (child);
+
+        if (button == nullptr || button->getButtonText() != "Options" || button->onClick != nullptr)
+            continue;
+
+        // The window shows its own menu when told of the click; the button tells it no more and
+        // shows this one. The listener is the window's private base, which a cast may still name.
+        button->removeListener ((juce::Button::Listener*) window);
+        button->onClick = [window]
+        { showMenu (*window); };
+    }
+}
+} // namespace OptionsMenu
