@@ -144,6 +144,15 @@ if(TARGET Kelvor_LV2 AND TARGET Kelvor_VST3)
     set_tests_properties(Plugin.InstallsIntoStandardFoldersAndLv2ListsItsMidiPorts PROPERTIES TIMEOUT 120 LABELS plugin)
 endif()
 
+# The LV2 plug-in in a plain LV2 host under a JACK server of the test's own, following JACK's transport.
+if(TARGET Kelvor_LV2)
+    add_test(NAME Plugin.JalvUnderJackPlaysOnTheTransportsGrid
+        COMMAND /usr/bin/python3 "${CMAKE_CURRENT_SOURCE_DIR}/tests/plugin/jalv_test.py"
+                "$<TARGET_FILE_DIR:Kelvor_LV2>/.." "${KELVOR_LV2_URI}")
+    set_tests_properties(Plugin.JalvUnderJackPlaysOnTheTransportsGrid PROPERTIES
+        TIMEOUT 300 LABELS plugin ENVIRONMENT "KELVOR_TEST_LOGS=${CMAKE_CURRENT_BINARY_DIR}")
+endif()
+
 # The plug-in libraries link the core and the plug-in's library alone: none of the other front-ends.
 if(TARGET Kelvor_LV2 AND TARGET Kelvor_VST3)
     add_test(NAME Plugin.LibrariesHoldNoneOfTheOtherFrontEndsCode

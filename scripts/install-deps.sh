@@ -22,6 +22,8 @@ test_packages=(
     python3-mido
     # The LV2 hosts' own library lists the plug-in and its ports.
     lilv-utils
+    # A plain LV2 host under a JACK server with the dummy driver, and a JACK client for Python.
+    jalv jackd2 python3-jack-client
 )
 
 fuzz_packages=(
