@@ -6,8 +6,13 @@
 namespace
 {
 constexpr auto ticksPerBeat = TempoMap::ticksPerBeat;
-// How far the host's position may be from where the last block ended before it counts as a jump.
-constexpr double jumpTolerance = 1.0e-3;
+// Some hosts round the song position they report (one to 1/1920 of a beat): a position this close
+// to where the last block ended is that rounding, and the count goes on undisturbed. Further off,
+// within half a tick, the host's position is followed (its tempo ramps, a nudge) with no tick
+// repeated or skipped; further still, the song jumped (a loop, a locate) and the ticks start afresh
+// from the grid of the new place. In ticks.
+constexpr double roundingTolerance = 0.01;
+constexpr double jumpTolerance = 0.5;
 // Song positions beyond this many beats are not positions any song has.
 constexpr double farthestBeat = 1.0e9;
 
@@ -41,6 +46,7 @@ void HostClock::prepare (double rate)
     lastSource = Source::free;
     wasPlaying = false;
     expectedGrid = 0.0;
+    expectedSample = 0;
     // The free clock's first tick comes one tick after the start.
     lastTick = 0;
     playing = false;
@@ -91,28 +97,48 @@ HostClock::Block HostClock::hostBlock (const juce::Optional<juce::AudioPlayHead:
     block.stopped = wasPlaying && ! block.playing;
     block.samplesPerTick = sampleRate * 60.0 / (followed * ticksPerBeat);
 
-    // The song position at the block's start: as reported, or from the host's sample count, or
-    // where the last block ended.
-    auto grid = expectedGrid;
+    // The song position at the block's start. A host that reports the beat is followed on it; one
+    // that reports only its sample count is followed on the beats counted from where it started
+    // playing, at the tempo of each block, for as long as its count runs on without a jump.
     const auto reportedBeat = position.hasValue() ? position->getPpqPosition() : juce::Optional<double>();
     const auto reportedSample = position.hasValue() ? position->getTimeInSamples() : decltype (position->getTimeInSamples()) {};
+    const auto continuing = wasPlaying && lastSource == (tempo > 0.0 ? Source::hostTempo : Source::hostTransport);
+    auto grid = expectedGrid;
+    auto jumped = false;
 
     if (reportedBeat.hasValue() && std::isfinite (*reportedBeat) && std::abs (*reportedBeat) < farthestBeat)
-        grid = *reportedBeat * ticksPerBeat;
-    else if (reportedSample.hasValue())
-        grid = (double) *reportedSample / block.samplesPerTick;
+    {
+        const auto reported = *reportedBeat * ticksPerBeat;
+        const auto distance = std::abs (reported - expectedGrid);
 
+        if (! continuing || distance > roundingTolerance)
+            grid = reported;
+
+        jumped = distance > jumpTolerance;
+    }
+    else if (reportedSample.hasValue())
+    {
+        jumped = *reportedSample != expectedSample;
+
+        if (! continuing || jumped)
+            grid = (double) *reportedSample / block.samplesPerTick;
+    }
+
+    if (reportedSample.hasValue())
+        expectedSample = *reportedSample;
+
+    expectedSample += block.playing ? numSamples : 0;
     block.origin = grid * block.samplesPerTick;
 
     const auto now = tempo > 0.0 ? Source::hostTempo : Source::hostTransport;
-    const auto startsAfresh = ! wasPlaying || lastSource != now || std::abs (grid - expectedGrid) > jumpTolerance;
+    const auto startsAfresh = ! continuing || jumped;
 
     if (block.playing)
         emitTicks (block, grid, startsAfresh);
     else
         block.first = lastTick + 1;
 
-    expectedGrid = grid + numSamples / block.samplesPerTick;
+    expectedGrid = grid + (block.playing ? numSamples / block.samplesPerTick : 0.0);
     wasPlaying = block.playing;
     lastSource = now;
     source = now;

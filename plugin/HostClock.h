@@ -74,6 +74,7 @@ private:
     Source lastSource = Source::free;
     bool wasPlaying = false;
     double expectedGrid = 0.0;
+    juce::int64 expectedSample = 0;
     juce::int64 lastTick = 0;
 
     Block freeBlock (int numSamples);

@@ -341,9 +341,10 @@ TEST (HostedInstrument, FollowingTheHostTheNotesLieOnTheSongsThirtySecondNotes)
     }
 }
 
-// A host that reports no beat (an LV2 host may give only its tempo and sample count), or no tempo
-// (a transport with no tempo master: 125 bpm on its samples), or nothing at all (the free clock,
-// from the moment it prepared): the ticks fall where that says.
+// A host that reports no beat (an LV2 host may give only its tempo and sample count: the beats are
+// counted through its tempo changes), or its beat rounded (to 1/1920 of a beat, as one does), or no
+// tempo (a transport with no tempo master: 125 bpm on its samples), or nothing at all (the free
+// clock, from the moment it prepared): the ticks fall where that says.
 TEST (HostedInstrument, WithLessFromTheHostTheTicksFollowWhatItGives)
 {
     const HostRun run { 48000.0, 512, { 512, 100 }, 8.0 };
@@ -360,6 +361,17 @@ TEST (HostedInstrument, WithLessFromTheHostTheTicksFollowWhatItGives)
     const std::vector<Case> cases {
         { "tempo and samples, no beat", [] (ScriptedPlayHead& head)
           { head.reportsBeat = false; },
+          [&] (const ScriptedPlayHead& head)
+          { return hostTicks (head, run.rate, total, run.blockSizes); } },
+        { "tempo and samples, no beat, through a ramp", [&] (ScriptedPlayHead& head)
+          {
+              head.reportsBeat = false;
+              head.tempoAt = [rate = run.rate] (juce::int64 sample)
+              { return juce::jmin (180.0, 90.0 + 20.0 * (double) sample / rate); }; },
+          [&] (const ScriptedPlayHead& head)
+          { return hostTicks (head, run.rate, total, run.blockSizes); } },
+        { "the beat rounded to 1/1920 of a beat", [] (ScriptedPlayHead& head)
+          { head.beatStep = 1.0 / 1920.0; },
           [&] (const ScriptedPlayHead& head)
           { return hostTicks (head, run.rate, total, run.blockSizes); } },
         { "no tempo: 125 bpm on the samples", [] (ScriptedPlayHead& head)

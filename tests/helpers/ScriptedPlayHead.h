@@ -2,6 +2,7 @@
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
+#include <cmath>
 #include <functional>
 
 /** A host's transport as a test scripts it: playing or not, at a tempo that may change from block
@@ -26,6 +27,8 @@ public:
     bool reportsBeat = true;
     bool reportsSample = true;
     bool reportsAnything = true;
+    /** Reports the beat rounded to this step, as some hosts do (0: exactly). */
+    double beatStep = 0.0;
 
     juce::Optional<PositionInfo> getPosition() const override
     {
@@ -39,7 +42,7 @@ public:
             info.setBpm (tempoAt (sample));
 
         if (reportsBeat)
-            info.setPpqPosition (beat);
+            info.setPpqPosition (beatStep > 0.0 ? std::round (beat / beatStep) * beatStep : beat);
 
         if (reportsSample)
             info.setTimeInSamples (songSample);
