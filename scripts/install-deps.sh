@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs, with apt, the Debian packages that building needs; with "test", testing too; with
-# "fuzz", fuzzing too; with "package", building and checking the Debian package too.
+# "fuzz", fuzzing too; with "package", building and checking the Debian package too; with "daw",
+# playing the plug-ins in Ardour (scripts/daw-test.sh).
 # Packages already present are left alone; nothing is fetched when all are there.
 set -euo pipefail
 
@@ -40,12 +41,20 @@ package_packages=(
     lintian desktop-file-utils appstream man-db file
 )
 
+daw_packages=(
+    # Ardour 7: its headless Lua tool (ardour7-lua) and its VST3 scanner.
+    ardour
+    # Reads the MIDI files Ardour records, with a parser of its own.
+    python3-mido
+)
+
 packages=("${build_packages[@]}")
 case "${1:-}" in
     test) packages+=("${test_packages[@]}") ;;
     fuzz) packages+=("${test_packages[@]}" "${fuzz_packages[@]}") ;;
     # The package's checks run the end-to-end window test against the installed application.
     package) packages+=("${test_packages[@]}" "${package_packages[@]}") ;;
+    daw) packages+=("${daw_packages[@]}") ;;
 esac
 
 missing=()
