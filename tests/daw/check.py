@@ -2,6 +2,7 @@
 """Checks what a DAW scenario printed.
 
     check.py SCENARIO OUTPUT LABEL
+    check.py same-notes OUTPUT OUTPUT LABEL    (two formats' runs of the grid scenario)
 
 OUTPUT holds the scenario's lines "KEY {json}" (see tests/daw/*.lua); the MIDI files that Ardour
 recorded are read back with mido. Prints one line a check, "PASS" or "FAIL", the label, the check
@@ -93,8 +94,8 @@ class GridRun:
 
         # How far from the grid a Note On may be, in samples. Ardour tells an LV2 plug-in the
         # transport's sample; a VST3 plug-in gets the song position in beats, which Ardour 7 rounds
-        # to its 1/1920 of a beat, so the grid the plug-in sees is off by up to half of that.
-        # Beside that, the plug-in rounds each note to a whole sample.
+        # to its 1/1920 of a beat, so where a roll starts off the song's start the plug-in's grid
+        # is off by up to half of that. Beside that, the plug-in rounds each note to a whole sample.
         self.grid_tolerance = 1.0 + (self.samples_per_ardour_tick / 2 if self.format == "VST3" else 0.0)
         self.grid_tolerance_ardour_ticks = math.floor(self.grid_tolerance / self.samples_per_ardour_tick + 0.5)
 
@@ -272,7 +273,20 @@ class GridRun:
 SCENARIOS = {"grid": GridRun}
 
 
+def same_notes(first_path, second_path, label):
+    """Two formats given the same song play the same notes at the same grid points."""
+    runs = [GridRun(Output(path)) for path in (first_path, second_path)]
+    played = [Counter((run.grid_of_sample(e["sample"])[0], e["note"]) for e in run.ons) for run in runs]
+    ok = played[0] == played[1] and sum(played[0].values()) > 0
+    print(f"{'PASS' if ok else 'FAIL'} {label}: both formats play the same notes at the same grid points: "
+          f"{sum(played[0].values())} and {sum(played[1].values())} notes, {sum((played[0] - played[1]).values())} "
+          f"only in the first, {sum((played[1] - played[0]).values())} only in the second")
+    return 0 if ok else 1
+
+
 def main():
+    if len(sys.argv) == 5 and sys.argv[1] == "same-notes":
+        return same_notes(*sys.argv[2:])
     if len(sys.argv) != 4 or sys.argv[1] not in SCENARIOS:
         sys.exit(f"usage: {sys.argv[0]} {{{','.join(SCENARIOS)}}} OUTPUT LABEL")
     scenario, path, label = sys.argv[1:]

@@ -70,6 +70,15 @@ for run in "${runs[@]}"; do
     fi
 done
 
+# The same song in both formats: the same notes.
+for setting in "100 48000" "140 44100"; do
+    read -r bpm rate <<<"$setting"
+    result="$(/usr/bin/python3 "$here/check.py" same-notes "$artifacts/grid-lv2-$bpm-$rate.out" \
+        "$artifacts/grid-vst3-$bpm-$rate.out" "LV2 and VST3 at $bpm bpm $rate Hz" 2>&1)" || true
+    echo "$result"
+    if [[ "$result" == PASS* ]]; then passed=$((passed + 1)); else failed=$((failed + 1)); fi
+done
+
 echo
 echo "DAW checks: $passed passed, $failed failed (logs and sessions in $artifacts)"
 [ "$failed" -eq 0 ] && [ "$passed" -gt 0 ]
