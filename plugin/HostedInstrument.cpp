@@ -59,6 +59,13 @@ void HostedInstrument::prepare (double newSampleRate, int)
         return;
 
     clock.prepare (sampleRate);
+
+    // Following the host, the first tick may fall on the first sample it processes: the ticks
+    // that can run before any block are run here, where waiting is allowed, so none comes late.
+    while (tickIfDue())
+    {
+    }
+
     startThread();
 }
 

@@ -576,33 +576,64 @@ TEST (HostedInstrument, EverySoundingNoteEndsWhenProcessingStopsOrChanges)
 
 // Played live, blocks coming as a real host's do, a block's worth of time apart: the world keeps
 // ahead, so no note comes late and none is left out, and the notes are those of an offline run.
+// Following a host that plays from the song's start, the first tick falls on the very first sample:
+// with a polygon already full of bouncing balls it has notes, and they too come on time.
 TEST (HostedInstrument, InRealTimeTheNotesAreTheOfflineOnesNoneLateNoneLeftOut)
 {
     const HostRun run { 48000.0, 512, { 512 }, 6.0 };
     const auto messages = droppedBallsAndASpin (run.rate);
 
-    HostedInstrument offline;
-    seedHosted (offline);
-    const auto offlineNotes = play (offline, run, true, messages);
+    const auto fillWithBalls = [] (HostedInstrument& hosted)
+    {
+        const juce::ScopedLock lock (hosted.getLock());
+        auto& instrument = hosted.getInstrument();
 
-    HostedInstrument live;
-    seedHosted (live);
-    live.prepare (run.rate, run.maximumBlock);
-    const auto blockDuration = std::chrono::duration<double> (run.maximumBlock / run.rate);
-    auto due = std::chrono::steady_clock::now();
-    const auto liveNotes = runBlocks ([&] (juce::MidiBuffer& midi, int numSamples)
-                                      {
-                                          std::this_thread::sleep_until (due);
-                                          due += std::chrono::duration_cast<std::chrono::steady_clock::duration> (blockDuration);
-                                          live.process (midi, numSamples, false); },
-                                      samplesOf (run.seconds, run.rate),
-                                      run.blockSizes,
-                                      messages);
+        for (auto ball = 0; ball < 60; ++ball)
+        {
+            instrument.actOn (juce::MidiMessage::noteOn (1, 40 + ball % 40, (juce::uint8) 100));
+            instrument.getWorld().tick();
+        }
+    };
 
-    EXPECT_GT (noteOnsOf (offlineNotes).size(), 10u);
-    EXPECT_EQ (sorted (liveNotes), sorted (offlineNotes));
-    EXPECT_EQ (live.getLateNotes(), 0);
-    EXPECT_EQ (live.getDroppedNotes(), 0);
+    for (const auto followsHost : { false, true })
+    {
+        SCOPED_TRACE (followsHost ? "following the host from the song's start" : "the free clock");
+        const auto playOnce = [&] (HostedInstrument& hosted, bool offline)
+        {
+            seedHosted (hosted);
+            fillWithBalls (hosted);
+            hosted.prepare (run.rate, run.maximumBlock);
+            ScriptedPlayHead head (run.rate);
+            const auto blockDuration = std::chrono::duration<double> (run.maximumBlock / run.rate);
+            auto due = std::chrono::steady_clock::now();
+
+            return runBlocks ([&] (juce::MidiBuffer& midi, int numSamples)
+                              {
+                                  if (! offline)
+                                  {
+                                      std::this_thread::sleep_until (due);
+                                      due += std::chrono::duration_cast<std::chrono::steady_clock::duration> (blockDuration);
+                                  }
+
+                                  hosted.process (midi, numSamples, offline, followsHost ? head.getPosition() : juce::nullopt);
+                                  head.advance (numSamples); },
+                              samplesOf (run.seconds, run.rate),
+                              run.blockSizes,
+                              messages);
+        };
+
+        HostedInstrument offline;
+        const auto offlineNotes = playOnce (offline, true);
+        HostedInstrument live;
+        const auto liveNotes = playOnce (live, false);
+
+        EXPECT_GT (noteOnsOf (offlineNotes).size(), 10u);
+        EXPECT_EQ (followsHost, std::any_of (offlineNotes.begin(), offlineNotes.end(), [] (const TimedEvent& event)
+                                             { return event.sample == 0 && event.status == 0x90; }));
+        EXPECT_EQ (sorted (liveNotes), sorted (offlineNotes));
+        EXPECT_EQ (live.getLateNotes(), 0);
+        EXPECT_EQ (live.getDroppedNotes(), 0);
+    }
 }
 
 // In real time the audio thread never waits: when the world falls behind (here the blocks come far

@@ -18,6 +18,7 @@
 #include <helpers/LoopbackMidi.h>
 #include <helpers/MessageLoop.h>
 #include <helpers/ProcessStatus.h>
+#include <helpers/ScriptedPlayHead.h>
 #include <music/NoteMessages.h>
 #include <plugin/HostedProcessor.h>
 #include <render/Renderer.h>
@@ -559,8 +560,9 @@ void measureFeedbackLoop (size_t limit)
     editor.reset();
 }
 /** The plug-in's audio thread: processBlock in real time, a 512-sample block every 10.7 ms at
-    48 kHz, with the world turning a quarter turn a second; beside it, in the same run, what one
-    tick of that world costs, which a block would cost at least if the tick ran inside it. */
+    48 kHz, with the world turning a quarter turn a second, on the free clock and following a
+    host's transport, side by side; beside it, in the same run, what one tick of that world costs,
+    which a block would cost at least if the tick ran inside it. */
 void measurePlugInBlocks()
 {
     constexpr double rate = 48000.0;
@@ -568,18 +570,29 @@ void measurePlugInBlocks()
     constexpr double seconds = 20.0;
     const auto blockMs = 1000.0 * blockSize / rate;
 
-    std::cout << "\n| Plug-in, 48 kHz, blocks of " << blockSize << " samples (" << fixed (blockMs, 1) << " ms), " << seconds
-              << " s in real time | processBlock median (ms) | p99 (ms) | worst block (ms) | Tick inside the block: median / worst (ms) | Worst: inside / off the audio thread | Notes | Late notes |\n"
-              << "|---|---:|---:|---:|---:|---:|---:|---:|\n";
+    struct Scenario
+    {
+        int balls;
+        // 0: no playhead, the free clock.
+        double beatsPerMinute;
+    };
 
-    for (const auto balls : { 100, 1000 })
+    std::cout << "\n| Plug-in, 48 kHz, blocks of " << blockSize << " samples (" << fixed (blockMs, 1) << " ms), " << seconds
+              << " s in real time | Clock | processBlock median (ms) | p99 (ms) | worst block (ms) | Tick inside the block: median / worst (ms) | Worst: inside / off the audio thread | Notes | Late notes |\n"
+              << "|---|---|---:|---:|---:|---:|---:|---:|---:|\n";
+
+    for (const auto scenario : { Scenario { 100, 0.0 }, Scenario { 100, 125.0 }, Scenario { 1000, 0.0 }, Scenario { 1000, 125.0 }, Scenario { 1000, 180.0 } })
     {
         HostedProcessor processor;
         auto& hosted = processor.getHostedInstrument();
         auto& world = hosted.getInstrument().getWorld();
+        ScriptedPlayHead playHead (rate, scenario.beatsPerMinute);
+
+        if (scenario.beatsPerMinute > 0.0)
+            processor.setPlayHead (&playHead);
 
         // Nothing ticks before the host prepares: the balls settle, then the polygon turns.
-        fillAndSettle (world, balls, quarterTurnPerSecond, 150, 50);
+        fillAndSettle (world, scenario.balls, quarterTurnPerSecond, 150, 50);
 
         processor.prepareToPlay (rate, blockSize);
         juce::AudioBuffer<float> audio (2, blockSize);
@@ -595,6 +608,7 @@ void measurePlugInBlocks()
             const auto start = Clock::now();
             processor.processBlock (audio, midi);
             costs.push_back (millisecondsSince (start));
+            playHead.advance (blockSize);
 
             for (const auto metadata : midi)
                 notes += metadata.getMessage().isNoteOn() ? 1 : 0;
@@ -613,8 +627,10 @@ void measurePlugInBlocks()
         const auto tick = summarise (ticks);
         const auto worstBlock = *std::max_element (costs.begin(), costs.end());
         const auto worstTick = *std::max_element (ticks.begin(), ticks.end());
-        std::cout << "| " << balls << " balls | " << fixed (block.median, 4) << " | " << fixed (block.p99, 4) << " | " << fixed (worstBlock, 3) << " | " << fixed (tick.median, 2)
-                  << " / " << fixed (worstTick, 2) << " | " << fixed (worstTick / worstBlock, 0) << " x | " << notes << " | " << hosted.getLateNotes() << " |" << std::endl;
+        const auto clock = scenario.beatsPerMinute > 0.0 ? "host, " + fixed (scenario.beatsPerMinute, 0) + " bpm" : std::string ("free, 60 ms");
+        std::cout << "| " << scenario.balls << " balls | " << clock << " | " << fixed (block.median, 4) << " | " << fixed (block.p99, 4) << " | " << fixed (worstBlock, 3) << " | "
+                  << fixed (tick.median, 2) << " / " << fixed (worstTick, 2) << " | " << fixed (worstTick / worstBlock, 0) << " x | " << notes << " | "
+                  << hosted.getLateNotes() << " |" << std::endl;
     }
 }
 } // namespace
