@@ -24,9 +24,11 @@ if(TARGET Kelvor_LV2)
     # A host gives an atom port the buffer its description asks for, and the framework asks for
     # 8 KiB, about 340 MIDI events; a block can hold a whole tick's Note Ons and the Note Offs of
     # an earlier one, over a thousand at the ball limit, and an event that does not fit is lost.
-    # So the description, written after linking by the framework's helper, asks for 64 KiB.
+    # So the description, written after linking by the framework's helper, is mended to ask for
+    # 64 KiB (with what else it needs: see the script).
     add_custom_command(TARGET Kelvor_LV2 POST_BUILD
-        COMMAND sed -i "s/rsz:minimumSize [0-9]*/rsz:minimumSize 65536/" "$<TARGET_FILE_DIR:Kelvor_LV2>/dsp.ttl"
+        COMMAND awk -v "output=$<TARGET_FILE_DIR:Kelvor_LV2>/dsp.ttl.new" -f "${CMAKE_CURRENT_SOURCE_DIR}/cmake/lv2-description.awk" "$<TARGET_FILE_DIR:Kelvor_LV2>/dsp.ttl"
+        COMMAND "${CMAKE_COMMAND}" -E rename "$<TARGET_FILE_DIR:Kelvor_LV2>/dsp.ttl.new" "$<TARGET_FILE_DIR:Kelvor_LV2>/dsp.ttl"
         VERBATIM)
     install(DIRECTORY "$<TARGET_FILE_DIR:Kelvor_LV2>" DESTINATION "${KELVOR_LV2_INSTALL_DIR}" COMPONENT plugins)
 endif()

@@ -86,15 +86,51 @@ void HostedInstrument::endSoundingNotes() noexcept
     endAllNotes = true;
 }
 
+void HostedInstrument::linkParameters (ParameterReport report)
+{
+    const auto settings = getSettings();
+
+    for (int i = 0; i < HostParameters::count; ++i)
+        worldValues[(size_t) i] = HostParameters::valueOf (settings, i);
+
+    reportParameter = std::move (report);
+}
+
+void HostedInstrument::parameterChangedByHost (int index, float value) noexcept
+{
+    if (! juce::isPositiveAndBelow (index, HostParameters::count))
+        return;
+
+    hostValues[(size_t) index] = value;
+    hostValueChanged[(size_t) index] = true;
+}
+
 void HostedInstrument::setOutputChannel (int channel)
 {
     outputChannel = MidiChannels::limit (channel);
+    reportSettings (getSettings(), true);
 }
 
 void HostedInstrument::setInputChannel (int channel)
 {
-    const juce::ScopedLock lock (worldLock);
-    instrument.setMidiInputChannel (MidiChannels::limit (channel));
+    {
+        const juce::ScopedLock lock (worldLock);
+        instrument.setMidiInputChannel (MidiChannels::limit (channel));
+    }
+
+    reportSettings (getSettings(), true);
+}
+
+void HostedInstrument::setScale (NoteStrategy::Strategy scale)
+{
+    LiveInstrument::setScale (scale);
+    reportSettings (getSettings(), true);
+}
+
+void HostedInstrument::setKey (const std::string& key)
+{
+    LiveInstrument::setKey (key);
+    reportSettings (getSettings(), true);
 }
 
 void HostedInstrument::click (juce::Point<float> point)
@@ -107,8 +143,30 @@ void HostedInstrument::click (juce::Point<float> point)
 bool HostedInstrument::pressKey (const juce::KeyPress& key)
 {
     const auto used = LiveInstrument::pressKey (key);
+    // A digit or R changes what a parameter shows.
+    reportSettings (getSettings(), true);
     triggerAsyncUpdate();
     return used;
+}
+
+void HostedInstrument::reportSettings (const InstrumentSettings& settings, bool gesture)
+{
+    if (! reportParameter)
+        return;
+
+    for (int i = 0; i < HostParameters::count; ++i)
+    {
+        const auto value = HostParameters::valueOf (settings, i);
+        auto& shown = worldValues[(size_t) i];
+        auto previous = shown.load();
+
+        // Within a float's rounding of the last value is no change (a spin in turns comes back
+        // from radians so); another thread reporting the same change reports it once.
+        if (std::abs (value - previous) <= 1.0e-6f || ! shown.compare_exchange_strong (previous, value))
+            continue;
+
+        reportParameter (i, value, gesture);
+    }
 }
 
 LiveInstrument::ShownSettings HostedInstrument::getShownSettings()
@@ -120,8 +178,7 @@ LiveInstrument::ShownSettings HostedInstrument::getShownSettings()
 InstrumentSettings HostedInstrument::getSettings()
 {
     const juce::ScopedLock lock (worldLock);
-    const auto clockChoice = clock.getChoice() == HostClock::Choice::free ? InstrumentSettings::Clock::free : InstrumentSettings::Clock::host;
-    return InstrumentSettings::of (instrument, outputChannel, clockChoice);
+    return InstrumentSettings::of (instrument, outputChannel, clockSetting());
 }
 
 void HostedInstrument::setSettings (const InstrumentSettings& settings)
@@ -129,9 +186,11 @@ void HostedInstrument::setSettings (const InstrumentSettings& settings)
     {
         const juce::ScopedLock lock (worldLock);
         settings.applyTo (instrument);
-        setOutputChannel (settings.outputChannel);
-        setClockIndex ((int) settings.clock);
+        outputChannel = MidiChannels::limit (settings.outputChannel);
+        clock.setChoice (settings.clock == InstrumentSettings::Clock::free ? HostClock::Choice::free : HostClock::Choice::host);
     }
+
+    reportSettings (settings, false);
 
     // A host may load a project on any thread; the window hears of it on the message thread.
     settingsChangedElsewhere = true;
@@ -156,6 +215,8 @@ void HostedInstrument::run()
         if (tickIfDue())
             continue;
 
+        actOnMessagesDueNow();
+
         // The transport may stop or the tempo change with no tick: the window is told all the same.
         if (const auto now = describeClock(); now != shownClock)
         {
@@ -178,17 +239,40 @@ bool HostedInstrument::tickIfDue()
     if (playedNoteFifo.getFreeSpace() < playedNotesPerTick)
         return false;
 
+    std::optional<InstrumentSettings> settings;
+
     {
         const juce::ScopedLock lock (worldLock);
         actOnMessagesUpTo (next);
         currentTick = next;
         instrument.tick();
+
+        if (reportParameter)
+            settings = InstrumentSettings::of (instrument, outputChannel, clockSetting());
     }
 
     ticksDone.store (next, std::memory_order_release);
     tickDone.signal();
+
+    // A controller may have changed the spin: the host hears of it, outside the lock.
+    if (settings)
+        reportSettings (*settings, false);
+
     triggerAsyncUpdate();
     return true;
+}
+
+void HostedInstrument::actOnMessagesDueNow()
+{
+    if (hostMessageFifo.getNumReady() == 0)
+        return;
+
+    {
+        const juce::ScopedLock lock (worldLock);
+        actOnMessagesUpTo (currentTick);
+    }
+
+    triggerAsyncUpdate();
 }
 
 void HostedInstrument::actOnMessagesUpTo (juce::int64 tick)
@@ -202,9 +286,26 @@ void HostedInstrument::actOnMessagesUpTo (juce::int64 tick)
         if (message.tick > tick)
             return;
 
-        instrument.actOn (juce::MidiMessage (message.bytes[0], message.bytes[1], message.bytes[2]));
+        if (message.parameter >= 0)
+            applyParameter (message.parameter, message.value);
+        else
+            instrument.actOn (juce::MidiMessage (message.bytes[0], message.bytes[1], message.bytes[2]));
+
         hostMessageFifo.finishedRead (1);
     }
+}
+
+void HostedInstrument::applyParameter (int index, float value)
+{
+    // Called with the world's lock held.
+    auto settings = InstrumentSettings::of (instrument, outputChannel, clockSetting());
+    HostParameters::apply (settings, index, value);
+    settings.applyTo (instrument);
+    outputChannel = settings.outputChannel;
+    clock.setChoice (settings.clock == InstrumentSettings::Clock::free ? HostClock::Choice::free : HostClock::Choice::host);
+    // The host knows its own change: the world does not report it back.
+    worldValues[(size_t) index] = HostParameters::valueOf (settings, index);
+    settingsChangedElsewhere = true;
 }
 
 void HostedInstrument::sendNoteOnMessage (int noteNumber, float velocity)
@@ -237,6 +338,7 @@ void HostedInstrument::process (juce::MidiBuffer& midi, int numSamples, bool off
     const auto blockEnd = position + juce::jmax (0, numSamples);
     const auto block = clock.advance (hostPosition, numSamples);
 
+    queueParameterChanges (block);
     queueHostMessages (midi, block);
     midi.clear();
     ticksKnownUntil.store (ticksPassed + block.count + inputDelayTicks - 1, std::memory_order_release);
@@ -288,6 +390,35 @@ void HostedInstrument::processBypassed (juce::MidiBuffer& midi)
     numPendingNoteOffs = 0;
 }
 
+void HostedInstrument::queueParameterChanges (const HostClock::Block& block)
+{
+    // Playing, a change acts where a message at the block's start would; stopped, at once.
+    const auto tick = block.playing ? ticksPassed + block.ticksAtOrBefore (0) + inputDelayTicks : ticksPassed;
+
+    for (int i = 0; i < HostParameters::count; ++i)
+    {
+        if (! hostValueChanged[(size_t) i].exchange (false))
+            continue;
+
+        // No room: the change is taken again at the next block.
+        if (! pushHostMessage ({ tick, {}, i, hostValues[(size_t) i].load() }))
+            hostValueChanged[(size_t) i] = true;
+    }
+}
+
+bool HostedInstrument::pushHostMessage (const HostMessage& message)
+{
+    int start1, size1, start2, size2;
+    hostMessageFifo.prepareToWrite (1, start1, size1, start2, size2);
+
+    if (size1 == 0)
+        return false;
+
+    hostMessages[(size_t) start1] = message;
+    hostMessageFifo.finishedWrite (1);
+    return true;
+}
+
 void HostedInstrument::queueHostMessages (const juce::MidiBuffer& midi, const HostClock::Block& block)
 {
     for (const auto metadata : midi)
@@ -298,18 +429,13 @@ void HostedInstrument::queueHostMessages (const juce::MidiBuffer& midi, const Ho
         if (! message.isNoteOn (false) && ! message.isController())
             continue;
 
-        int start1, size1, start2, size2;
-        hostMessageFifo.prepareToWrite (1, start1, size1, start2, size2);
-
-        // The ticking thread is far behind: a message it has no room for is dropped, never waited for.
-        if (size1 == 0)
-            return;
-
         const auto* data = message.getRawData();
         const auto offset = juce::jlimit (0, juce::jmax (0, block.numSamples - 1), metadata.samplePosition);
         const auto tick = ticksPassed + block.ticksAtOrBefore (offset) + inputDelayTicks;
-        hostMessages[(size_t) start1] = { tick, { data[0], data[1], data[2] } };
-        hostMessageFifo.finishedWrite (1);
+
+        // The ticking thread is far behind: a message it has no room for is dropped, never waited for.
+        if (! pushHostMessage ({ tick, { data[0], data[1], data[2] } }))
+            return;
     }
 }
 
@@ -373,14 +499,20 @@ juce::StringArray HostedInstrument::getClockNames() const
     return { InstrumentSettings::clockNames.data(), (int) InstrumentSettings::clockNames.size() };
 }
 
+InstrumentSettings::Clock HostedInstrument::clockSetting() const noexcept
+{
+    return clock.getChoice() == HostClock::Choice::free ? InstrumentSettings::Clock::free : InstrumentSettings::Clock::host;
+}
+
 int HostedInstrument::getClockIndex() const
 {
-    return clock.getChoice() == HostClock::Choice::free ? (int) InstrumentSettings::Clock::free : (int) InstrumentSettings::Clock::host;
+    return (int) clockSetting();
 }
 
 void HostedInstrument::setClockIndex (int index)
 {
     clock.setChoice (index == (int) InstrumentSettings::Clock::free ? HostClock::Choice::free : HostClock::Choice::host);
+    reportSettings (getSettings(), true);
 }
 
 juce::String HostedInstrument::describeClock() const

@@ -1,11 +1,14 @@
 #pragma once
 
 #include "HostClock.h"
+#include "HostParameters.h"
 
 #include <array>
 #include <atomic>
 #include <core/InstrumentSettings.h>
 #include <core/LiveInstrument.h>
+#include <functional>
+#include <optional>
 
 /** The instrument inside a host: one Instrument for the plug-in's whole life, whose world ticks on
     the host's clock (HostClock says where the ticks fall: every 32nd note of the song while the
@@ -63,10 +66,23 @@ public:
     int getOutputChannel() const noexcept { return outputChannel.load(); }
     void setOutputChannel (int channel) override;
     void setInputChannel (int channel) override;
+    void setScale (NoteStrategy::Strategy scale) override;
+    void setKey (const std::string& key) override;
 
     InstrumentSettings getSettings();
     /** Plays with these settings from now on; a window showing them is told. */
     void setSettings (const InstrumentSettings& settings);
+
+    /** Where the world's own changes to what a parameter shows go (the window's boxes, a key, a
+        controller): passed to report on the thread that made them, as a gesture when they come from
+        the window. Linked before processing starts, for the instrument's whole life. */
+    using ParameterReport = std::function<void (int index, float value, bool gesture)>;
+    void linkParameters (ParameterReport report);
+
+    /** The host set a parameter (HostParameters' index and range), on any thread: the change acts
+        on the world at a tick as a host message at the next block's start does, or at once while
+        the transport is stopped. */
+    void parameterChangedByHost (int index, float value) noexcept;
 
     /** How long after its Note On a Note Off comes, in samples at this rate. */
     static juce::int64 noteOffDelay (double sampleRate) noexcept;
@@ -93,6 +109,9 @@ private:
     {
         juce::int64 tick;
         std::array<juce::uint8, 3> bytes;
+        // A parameter's new value in place of MIDI, when it is one.
+        int parameter = -1;
+        float value = 0.0f;
     };
 
     struct PlayedNote
@@ -146,6 +165,13 @@ private:
     size_t numPendingNoteOffs = 0;
     std::atomic<bool> endAllNotes { false };
 
+    // The host's changes not yet queued for the world, and what the world last showed of each
+    // parameter, so that only its own changes are reported.
+    ParameterReport reportParameter;
+    std::array<std::atomic<float>, HostParameters::count> hostValues {};
+    std::array<std::atomic<bool>, HostParameters::count> hostValueChanged {};
+    std::array<std::atomic<float>, HostParameters::count> worldValues {};
+
     std::atomic<int> lateNotes { 0 };
     std::atomic<int> droppedNotes { 0 };
 
@@ -153,8 +179,14 @@ private:
     bool tickIfDue();
     void handleAsyncUpdate() override;
     void actOnMessagesUpTo (juce::int64 tick);
+    void actOnMessagesDueNow();
+    void applyParameter (int index, float value);
+    InstrumentSettings::Clock clockSetting() const noexcept;
+    void reportSettings (const InstrumentSettings& settings, bool gesture);
+    bool pushHostMessage (const HostMessage& message);
     void sendNoteOnMessage (int noteNumber, float velocity) override;
 
+    void queueParameterChanges (const HostClock::Block& block);
     void queueHostMessages (const juce::MidiBuffer& midi, const HostClock::Block& block);
     void writeNoteOffsDue (juce::MidiBuffer& midi, juce::int64 blockStart, juce::int64 blockEnd);
     void writePlayedNotes (juce::MidiBuffer& midi, juce::int64 upToTick, int offset, juce::int64 blockStart, juce::int64 blockEnd);

@@ -1,13 +1,57 @@
 #include "HostedProcessor.h"
 
 #include <core/PluginEditor.h>
+#include <core/StateRecord.h>
+
+namespace
+{
+// The state's layout: 2 keeps the parameters as children of the settings' record.
+constexpr int stateFormat = 2;
+constexpr auto parameterTag = "PARAM";
+// Set while this thread reports the instrument's own change to the host.
+thread_local bool reportingToHost = false;
+} // namespace
 
 HostedProcessor::HostedProcessor()
     : KelvorProcessorBase (BusesProperties().withOutput ("Output", juce::AudioChannelSet::stereo(), true))
+    , parameters (*this, nullptr, StateRecord::tagName, HostParameters::createLayout())
 {
+    hostedInstrument.linkParameters ([this] (int index, float value, bool gesture)
+                                     { reportToHost (index, value, gesture); });
+
+    for (int i = 0; i < HostParameters::count; ++i)
+        parameters.getParameter (HostParameters::idOf (i))->addListener (this);
 }
 
-HostedProcessor::~HostedProcessor() = default;
+void HostedProcessor::reportToHost (int index, float value, bool gesture)
+{
+    auto* parameter = parameters.getParameter (HostParameters::idOf (index));
+    const juce::ScopedValueSetter<bool> reporting (reportingToHost, true);
+
+    if (gesture)
+        parameter->beginChangeGesture();
+
+    parameter->setValueNotifyingHost (parameter->convertTo0to1 (value));
+
+    if (gesture)
+        parameter->endChangeGesture();
+}
+
+void HostedProcessor::parameterValueChanged (int index, float newValue)
+{
+    // The instrument's own report comes back here on the thread that made it: the world has it.
+    if (reportingToHost)
+        return;
+
+    if (auto* parameter = dynamic_cast<juce::RangedAudioParameter*> (AudioProcessor::getParameters()[index]))
+        hostedInstrument.parameterChangedByHost (index, parameter->convertFrom0to1 (newValue));
+}
+
+HostedProcessor::~HostedProcessor()
+{
+    for (int i = 0; i < HostParameters::count; ++i)
+        parameters.getParameter (HostParameters::idOf (i))->removeListener (this);
+}
 
 void HostedProcessor::prepareToPlay (double sampleRate, int maximumExpectedSamplesPerBlock)
 {
@@ -55,7 +99,17 @@ juce::AudioProcessorEditor* HostedProcessor::createEditor()
 
 void HostedProcessor::getStateInformation (juce::MemoryBlock& destData)
 {
-    copyXmlToBinary (*hostedInstrument.getSettings().toXml(), destData);
+    auto element = hostedInstrument.getSettings().toXml();
+    element->setAttribute ("format", stateFormat);
+
+    for (int i = 0; i < HostParameters::count; ++i)
+    {
+        auto* parameter = element->createNewChildElement (parameterTag);
+        parameter->setAttribute ("id", HostParameters::idOf (i));
+        parameter->setAttribute ("value", juce::String (parameters.getRawParameterValue (HostParameters::idOf (i))->load(), 9));
+    }
+
+    copyXmlToBinary (*element, destData);
 }
 
 void HostedProcessor::setStateInformation (const void* data, int sizeInBytes)
@@ -63,12 +117,28 @@ void HostedProcessor::setStateInformation (const void* data, int sizeInBytes)
     if (data == nullptr || sizeInBytes <= 0)
         return;
 
-    if (const auto element = getXmlFromBinary (data, sizeInBytes))
-    {
-        auto settings = hostedInstrument.getSettings();
+    const auto element = getXmlFromBinary (data, sizeInBytes);
+
+    if (element == nullptr || ! element->hasTagName (StateRecord::tagName))
+        return;
+
+    auto settings = hostedInstrument.getSettings();
+
+    // A project written before the parameters keeps only the settings' attributes.
+    if (element->getChildByName (parameterTag) == nullptr)
         settings.readFrom (*element);
-        hostedInstrument.setSettings (settings);
+
+    for (auto* parameter : element->getChildWithTagNameIterator (parameterTag))
+    {
+        const auto id = parameter->getStringAttribute ("id");
+        const auto text = parameter->getStringAttribute ("value").trim();
+
+        for (int i = 0; i < HostParameters::count; ++i)
+            if (id == HostParameters::idOf (i) && text.containsOnly ("0123456789.-eE+") && text.isNotEmpty())
+                HostParameters::apply (settings, i, text.getFloatValue());
     }
+
+    hostedInstrument.setSettings (settings);
 }
 
 bool HostedProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const

@@ -8,6 +8,7 @@
     its MIDI from the host and gives the notes back, keeps its settings in the host's project, and
     its window only shows it. */
 class HostedProcessor final : public KelvorProcessorBase
+    , private juce::AudioProcessorParameter::Listener
 {
 public:
     HostedProcessor();
@@ -24,9 +25,9 @@ public:
     bool acceptsMidi() const override;
     bool producesMidi() const override;
 
-    /** The instrument's settings (scale, key, channels, sides, spin). */
+    /** The parameters, and the settings as a project written before them kept them. */
     void getStateInformation (juce::MemoryBlock& destData) override;
-    /** Takes the settings it can read. */
+    /** Takes the settings it can read: from the parameters, or from an older project's settings. */
     void setStateInformation (const void* data, int sizeInBytes) override;
 
     /** Silence, and the instrument's notes in place of the host's MIDI. */
@@ -43,9 +44,16 @@ public:
     bool isBusesLayoutSupported (const BusesLayout& layouts) const override;
 
     HostedInstrument& getHostedInstrument() noexcept { return hostedInstrument; }
+    juce::AudioProcessorValueTreeState& getParameterTree() noexcept { return parameters; }
 
 private:
+    // Declared first: the instrument's thread reports to the parameters until the instrument is gone.
+    juce::AudioProcessorValueTreeState parameters;
     HostedInstrument hostedInstrument;
+
+    void reportToHost (int index, float value, bool gesture);
+    void parameterValueChanged (int index, float newValue) override;
+    void parameterGestureChanged (int, bool) override {}
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (HostedProcessor)
 };

@@ -6,10 +6,15 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <iostream>
+#include <map>
+#include <optional>
+#include <set>
 
 namespace
 {
 const juce::String lv2Uri = KELVOR_LV2_URI;
+// A host's message or automation acts this many ticks after the last tick at or before it.
+constexpr juce::int64 inputDelayTicks = 4;
 
 struct Format
 {
@@ -239,5 +244,154 @@ TEST (PluginHost, StateRoundTripsThroughTheHostsSaveAndLoad)
         juce::MemoryBlock restoredState;
         restored.instance->getStateInformation (restoredState);
         EXPECT_EQ (restoredState, savedState);
+    }
+}
+
+// A host lists the settings as parameters, with the names, ranges and texts of its automation lanes.
+TEST (PluginHost, BothFormatsListTheParametersAsAHostShowsThem)
+{
+    struct Expected
+    {
+        const char* name;
+        int steps;
+        std::vector<std::pair<float, const char*>> texts;
+    };
+
+    const std::vector<Expected> expected {
+        { "Spin", 0, { { 0.0f, "0 turn/s" }, { 0.25f, "0.25 turn/s" }, { 0.125f, "0.125 turn/s" }, { 1.0f, "1 turn/s" } } },
+        { "Sides", 0, { { 0.0f, "3" }, { 0.5f, "6" }, { 1.0f, "9" } } },
+        { "Scale", 3, { { 0.0f, "random" }, { 0.5f, "major" }, { 1.0f, "minor" } } },
+        { "Key", 12, { { 0.0f, "C" }, { 1.0f, "B" } } },
+        { "Output channel", 0, { { 0.0f, "1" }, { 1.0f, "16" } } },
+        { "Input channel", 0, { { 0.0f, "1" }, { 1.0f, "16" } } },
+        { "Clock", 2, { { 0.0f, "Host tempo" }, { 1.0f, "Free (60 ms)" } } },
+    };
+
+    for (const auto& format : formats())
+    {
+        SCOPED_TRACE (format.name);
+        const auto loaded = load (format, 48000.0, 512);
+        ASSERT_NE (loaded.instance, nullptr);
+        // Beside its own, a VST3 shows the framework's bypass and, hidden, its controller mapping;
+        // an LV2 host lists them in an order of its own.
+        std::map<juce::String, juce::AudioProcessorParameter*> parameters;
+
+        for (auto* parameter : loaded.instance->getParameters())
+            if (parameter->isAutomatable() && parameter != loaded.instance->getBypassParameter())
+                parameters[parameter->getName (100)] = parameter;
+
+        EXPECT_EQ (parameters.size(), expected.size());
+
+        for (const auto& [name, steps, texts] : expected)
+        {
+            SCOPED_TRACE (name);
+            ASSERT_EQ (parameters.count (name), 1u);
+            auto* parameter = parameters[name];
+
+            if (steps > 0)
+                EXPECT_EQ (parameter->getNumSteps(), steps);
+
+            // The framework's LV2 host shows a number without its unit, which the description
+            // gives to hosts that show one.
+            for (const auto& [normalised, text] : texts)
+                EXPECT_EQ (parameter->getText (normalised, 100), juce::String (format.name) == "LV2" ? juce::String (text).upToFirstOccurrenceOf (" turn/s", false, false) : text) << normalised;
+        }
+
+        // A new instance shows what it plays with: at rest, a triangle, random notes in C, channel 1, the host's clock.
+        EXPECT_EQ (parameters["Spin"]->getValue(), 0.0f);
+        EXPECT_EQ (parameters["Sides"]->getCurrentValueAsText(), "3");
+        EXPECT_EQ (parameters["Scale"]->getCurrentValueAsText(), "random");
+        EXPECT_EQ (parameters["Clock"]->getCurrentValueAsText(), "Host tempo");
+    }
+}
+
+// Automation of the sides rebuilds the polygon, and so empties it, at the tick where the block that
+// carries it starts, delayed as the host's MIDI is: every note before that tick is as without it,
+// none after, in both formats and whatever the blocks.
+TEST (PluginHost, AutomationActsOnTheWorldAtItsTick)
+{
+    constexpr double rate = 48000.0;
+    const auto tickLength = (juce::int64) (0.06 * rate);
+    const auto total = samplesOf (20.0, rate);
+    std::vector<ScheduledMessage> balls;
+
+    for (int i = 0; i < 12; ++i)
+        balls.push_back ({ i * 2000, juce::MidiMessage::noteOn (1, 48 + i, (juce::uint8) (30 + 5 * i)) });
+
+    // The host sets the sides (5) before the block that holds automationSample; returns the Note
+    // Ons and the first sample of that block.
+    const auto run = [&] (const Format& format, const std::vector<int>& blockSizes, std::optional<juce::int64> automationSample)
+    {
+        auto loaded = load (format, rate, 4096);
+        EXPECT_NE (loaded.instance, nullptr);
+        auto& plugin = *loaded.instance;
+        plugin.setNonRealtime (true);
+        plugin.prepareToPlay (rate, 4096);
+        juce::AudioBuffer<float> audio (2, 4096);
+        ScriptedPlayHead transport (rate);
+        plugin.setPlayHead (&transport);
+        juce::int64 position = 0;
+        std::optional<juce::int64> automatedAt;
+
+        auto events = runBlocks ([&] (juce::MidiBuffer& midi, int numSamples)
+                                 {
+                                     if (automationSample && ! automatedAt && position + numSamples > *automationSample)
+                                     {
+                                         automatedAt = position;
+                                         for (auto* parameter : plugin.getParameters())
+                                             if (parameter->getName (100) == "Sides")
+                                                 parameter->setValue (2.0f / 6.0f);
+                                     }
+
+                                     juce::AudioBuffer<float> block (audio.getArrayOfWritePointers(), 2, numSamples);
+                                     plugin.processBlock (block, midi);
+                                     transport.advance (numSamples);
+                                     position += numSamples; },
+                                 total,
+                                 blockSizes,
+                                 balls);
+        plugin.setPlayHead (nullptr);
+        plugin.releaseResources();
+        return std::make_pair (noteOnsOf (events), automatedAt.value_or (-1));
+    };
+
+    // Ticks counted from 0 at the song's start, a 32nd note (60 ms at 125 bpm) each.
+    const auto tickOf = [&] (juce::int64 sample)
+    { return sample / tickLength; };
+
+    for (const auto& format : formats())
+    {
+        SCOPED_TRACE (format.name);
+        const auto free = run (format, { 512 }, std::nullopt).first;
+        ASSERT_GT (free.size(), 100u);
+        std::set<juce::int64> ticksWithNotes;
+
+        for (const auto& on : free)
+            ticksWithNotes.insert (tickOf (on.sample));
+
+        // Automated in the middle of a tick whose fourth tick after, and the one before that, have notes.
+        juce::int64 automatedTick = 30;
+
+        while (ticksWithNotes.count (automatedTick + inputDelayTicks - 1) == 0 || ticksWithNotes.count (automatedTick + inputDelayTicks) == 0)
+            ++automatedTick;
+
+        for (const auto& blockSizes : std::vector<std::vector<int>> { { 512 }, { 4096, 1, 333 }, { 64 } })
+        {
+            SCOPED_TRACE (blockSizes.front());
+            const auto [automated, blockStart] = run (format, blockSizes, automatedTick * tickLength + tickLength / 2);
+            ASSERT_GE (blockStart, 0);
+            const auto actingTick = tickOf (blockStart) + inputDelayTicks;
+
+            // Acting a tick early or late would show: the world plays at both ticks without it.
+            EXPECT_EQ (ticksWithNotes.count (actingTick - 1) + ticksWithNotes.count (actingTick), 2u) << actingTick;
+
+            std::vector<TimedEvent> expectedOns;
+
+            for (const auto& on : free)
+                if (tickOf (on.sample) < actingTick)
+                    expectedOns.push_back (on);
+
+            EXPECT_EQ (automated, expectedOns);
+        }
     }
 }
