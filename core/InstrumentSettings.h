@@ -18,6 +18,17 @@ struct InstrumentSettings
     /** The clocks' names, in the order of Clock: how the "Clock" box and a project name them. */
     static constexpr std::array<const char*, 2> clockNames { "Host tempo", "Free (60 ms)" };
 
+    /** What a playback of a host's transport starts from: the setup arranged while it was stopped,
+        or the world as it is. */
+    enum class Playback
+    {
+        fromSetup,
+        runsOn
+    };
+
+    /** The choices' names, in the order of Playback. */
+    static constexpr std::array<const char*, 2> playbackNames { "From the setup", "Runs on" };
+
     NoteStrategy::Strategy scale = NoteStrategy::defaultScale;
     std::string key = "C";
     int inputChannel = 1;
@@ -25,6 +36,7 @@ struct InstrumentSettings
     int sides = 3;
     float spin = 0.0f;
     Clock clock = Clock::host;
+    Playback playback = Playback::fromSetup;
 
     /** The settings an instrument plays with now, with the output channel and clock its owner keeps. */
     static InstrumentSettings of (Instrument& instrument, int outputChannel, Clock clock);

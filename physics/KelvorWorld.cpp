@@ -3,6 +3,7 @@
 #include "FixtureDefinition.h"
 
 #include <algorithm>
+#include <cmath>
 #include <iostream>
 #include <mutex>
 
@@ -28,7 +29,7 @@ KelvorWorld::KelvorWorld (NotePlayer& notePlayer, SpawnRandom& random)
     createWalls();
     createPolygon (3);
     // Only now, so that no callback reaches the world before the polygon exists.
-    physicsWorld.SetContactListener (this);
+    physicsWorld->SetContactListener (this);
 }
 
 KelvorWorld::~KelvorWorld() = default;
@@ -36,7 +37,7 @@ KelvorWorld::~KelvorWorld() = default;
 void KelvorWorld::createWalls()
 {
     b2BodyDef bodyDef;
-    walls = physicsWorld.CreateBody (&bodyDef);
+    walls = physicsWorld->CreateBody (&bodyDef);
 
     const auto x = bounds.getX();
     const auto y = bounds.getY();
@@ -75,7 +76,7 @@ void KelvorWorld::tick()
         // worlds ticking on different threads (plug-in instances in one host) step in turn.
         static std::mutex stepping;
         const std::scoped_lock lock (stepping);
-        physicsWorld.Step (timeStep, velocityIterations, positionIterations);
+        physicsWorld->Step (timeStep, velocityIterations, positionIterations);
     }
 }
 
@@ -104,7 +105,7 @@ void KelvorWorld::removeScheduledBalls()
         return;
 
     for (auto* ball : ballsToRemove)
-        physicsWorld.DestroyBody (ball->body);
+        physicsWorld->DestroyBody (ball->body);
 
     balls.erase (std::remove_if (balls.begin(), balls.end(), [this] (const auto& ball)
                                  { return ballsToRemove.count (ball.get()) != 0; }),
@@ -136,6 +137,9 @@ void KelvorWorld::BeginContact (b2Contact* contact)
         return;
     }
 
+    if (! playsNotes)
+        return;
+
     if (ballA != nullptr)
         playNoteOf (*ballA);
 
@@ -155,15 +159,15 @@ void KelvorWorld::createPolygon (int numSides)
     if (polygon != nullptr)
     {
         for (const auto& ball : balls)
-            physicsWorld.DestroyBody (ball->body);
+            physicsWorld->DestroyBody (ball->body);
 
         balls.clear();
         ballsToRemove.clear();
-        physicsWorld.DestroyBody (polygon->body);
+        physicsWorld->DestroyBody (polygon->body);
         polygon.reset();
     }
 
-    polygon = Polygon::create (physicsWorld, b2Vec2 (bounds.getWidth() * 0.5f, bounds.getHeight() * 0.5f), numSides);
+    polygon = Polygon::create (*physicsWorld, b2Vec2 (bounds.getWidth() * 0.5f, bounds.getHeight() * 0.5f), numSides);
 }
 
 bool KelvorWorld::acceptsNewBall()
@@ -201,12 +205,17 @@ void KelvorWorld::spawnBall (int note, float velocity)
         position = b2Vec2 (low.x + (high.x - low.x) * tx, low.y + (high.y - low.y) * ty);
     } while (! polygon->containsPoint (position));
 
+    addBall (position, note, velocity);
+}
+
+Ball& KelvorWorld::addBall (b2Vec2 position, int note, float velocity)
+{
     auto ball = std::make_unique<Ball>();
 
     b2BodyDef bodyDef;
     bodyDef.type = b2_dynamicBody;
     bodyDef.position = position;
-    ball->body = physicsWorld.CreateBody (&bodyDef);
+    ball->body = physicsWorld->CreateBody (&bodyDef);
 
     b2CircleShape circle;
     circle.m_radius = Ball::radiusForVelocity (velocity);
@@ -218,5 +227,87 @@ void KelvorWorld::spawnBall (int note, float velocity)
     ball->note = note;
     ball->velocity = velocity;
     balls.push_back (std::move (ball));
+    return *balls.back();
+}
+
+std::unique_ptr<b2World> KelvorWorld::makePhysicsWorld()
+{
+    return std::make_unique<b2World> (b2Vec2 (0.0f, 10.0f));
+}
+
+Scene KelvorWorld::capture() const
+{
+    Scene scene;
+    scene.sides = polygon->numSides;
+    scene.angle = polygon->body->GetAngle();
+    scene.angularVelocity = polygon->body->GetAngularVelocity();
+    scene.edgeOffset = polygon->edgeOffset;
+
+    for (const auto& ball : balls)
+    {
+        const auto* body = ball->body;
+        scene.balls.push_back ({ body->GetPosition(), body->GetLinearVelocity(), body->GetAngle(), body->GetAngularVelocity(), body->IsAwake(), ball->note, ball->velocity });
+    }
+
+    return scene;
+}
+
+namespace
+{
+    // Far beyond anything a fall or a spin gives a ball (a few units a second), far below what
+    // would throw the engine.
+    constexpr float fastestBall = 1000.0f;
+
+    bool isSound (float value, float limit)
+    {
+        return std::isfinite (value) && std::abs (value) <= limit;
+    }
+} // namespace
+
+Scene KelvorWorld::restore (const Scene& scene)
+{
+    balls.clear();
+    ballsToRemove.clear();
+    polygon.reset();
+    physicsWorld = makePhysicsWorld();
+    createWalls();
+
+    Scene taken;
+    taken.sides = juce::jlimit (Polygon::fewestSides, Polygon::mostSides, scene.sides);
+    taken.angle = isSound (scene.angle, 1.0e6f) ? std::remainder (scene.angle, Polygon::fullTurn) : 0.0f;
+    taken.angularVelocity = std::isfinite (scene.angularVelocity) ? juce::jlimit (0.0f, Polygon::fullTurn, scene.angularVelocity) : 0.0f;
+    taken.edgeOffset = isSound (scene.edgeOffset, Polygon::defaultRadius) ? scene.edgeOffset : 0.0f;
+
+    createPolygon (taken.sides);
+    auto* body = polygon->body;
+    body->SetTransform (body->GetPosition(), taken.angle);
+    body->SetAngularVelocity (taken.angularVelocity);
+
+    if (taken.edgeOffset != 0.0f)
+        polygon->slideEdges (taken.edgeOffset);
+
+    for (const auto& state : scene.balls)
+    {
+        const auto sound = balls.size() < ballLimit && isSound (state.position.x, 1.0e6f) && isSound (state.position.y, 1.0e6f) && polygon->containsPoint (state.position) && isSound (state.linearVelocity.x, fastestBall) && isSound (state.linearVelocity.y, fastestBall) && isSound (state.angle, 1.0e6f) && isSound (state.angularVelocity, fastestBall * 100.0f) && state.note >= 0 && state.note <= 127 && state.velocity >= 0.0f && state.velocity <= 127.0f;
+
+        if (! sound)
+            continue;
+
+        taken.balls.push_back (state);
+        taken.balls.back().angle = std::remainder (state.angle, Polygon::fullTurn);
+        auto& ball = addBall (state.position, state.note, state.velocity);
+        ball.body->SetTransform (state.position, taken.balls.back().angle);
+        ball.body->SetLinearVelocity (state.linearVelocity);
+        ball.body->SetAngularVelocity (state.angularVelocity);
+        ball.body->SetAwake (state.awake);
+    }
+
+    // A step of no time finds the contacts the balls already make, as a world that had run on
+    // would have them, without a note; nothing moves.
+    physicsWorld->SetContactListener (this);
+    playsNotes = false;
+    physicsWorld->Step (0.0f, velocityIterations, positionIterations);
+    playsNotes = true;
+    return taken;
 }
 } // namespace Physics

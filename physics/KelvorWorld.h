@@ -3,6 +3,7 @@
 #include "Ball.h"
 #include "NotePlayer.h"
 #include "Polygon.h"
+#include "Scene.h"
 #include "SpawnRandom.h"
 
 #include <juce_graphics/juce_graphics.h>
@@ -51,6 +52,18 @@ public:
         unless the world already holds maxBalls. */
     void spawnBall (int note, float velocity);
 
+    /** The polygon and the balls as they are now. */
+    Scene capture() const;
+
+    /** Builds the world again from a scene, in an engine world of its own, so that the same scene
+        always plays the same whatever the world held before. What the scene says is taken only
+        where it is sound: a polygon of 3 to 9 sides turning at most a full turn a second, edges slid
+        at most a radius, and up to the ball limit of balls inside the polygon with notes and
+        velocities of 0 to 127 and finite, bounded motion; the rest is left out. Contacts that the
+        scene's balls already make are taken up without a note: only contacts that begin after
+        it play. Returns the scene as taken. */
+    Scene restore (const Scene& scene);
+
     /** Whether a new ball would be made; at the limit it says so once on standard error, and
         again only after the count has fallen below the limit and reached it anew. */
     bool acceptsNewBall();
@@ -60,7 +73,7 @@ public:
     void setBallLimit (size_t limit) noexcept { ballLimit = limit; }
     size_t getBallLimit() const noexcept { return ballLimit; }
 
-    b2World& getPhysicsWorld() noexcept { return physicsWorld; }
+    b2World& getPhysicsWorld() noexcept { return *physicsWorld; }
     const std::vector<std::unique_ptr<Ball>>& getBalls() const noexcept { return balls; }
     Polygon& getPolygon() noexcept { return *polygon; }
     const Polygon& getPolygon() const noexcept { return *polygon; }
@@ -73,7 +86,8 @@ public:
 private:
     NotePlayer& player;
     SpawnRandom& spawnRandom;
-    b2World physicsWorld { b2Vec2 (0.0f, 10.0f) };
+    // Made anew by restore(): an engine world's internal order depends on its whole history.
+    std::unique_ptr<b2World> physicsWorld = makePhysicsWorld();
     juce::Rectangle<float> bounds { 0.0f, 0.0f, 4.0f, 4.0f };
     std::vector<std::unique_ptr<Ball>> balls;
     std::set<Ball*> ballsToRemove;
@@ -83,6 +97,10 @@ private:
     const juce::Rectangle<float> wallLines = bounds;
     size_t ballLimit = maxBalls;
     bool ballLimitReported = false;
+    bool playsNotes = true;
+
+    static std::unique_ptr<b2World> makePhysicsWorld();
+    Ball& addBall (b2Vec2 position, int note, float velocity);
 
     void createWalls();
     void scheduleEscapedBalls();

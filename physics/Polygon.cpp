@@ -95,6 +95,8 @@ void Polygon::setRotationSpeedFromController (int value)
 
 void Polygon::slideEdges (float distance)
 {
+    edgeOffset += distance;
+
     for (auto* fixture = body->GetFixtureList(); fixture != nullptr; fixture = fixture->GetNext())
     {
         auto& box = *static_cast<b2PolygonShape*> (fixture->GetShape());

@@ -29,6 +29,8 @@ struct Polygon
     b2Body* body = nullptr;
     float radius = defaultRadius;
     int numSides = 0;
+    /** How far the edges have slid along their sides since the polygon was built. */
+    float edgeOffset = 0.0f;
     std::array<b2Vec2, Outline::maxCorners> corners {};
     Outline outline;
 

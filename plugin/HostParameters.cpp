@@ -6,11 +6,12 @@ namespace HostParameters
 {
 namespace
 {
-    constexpr std::array<const char*, count> ids { "spin", "sides", "scale", "key", "outputChannel", "inputChannel", "clock" };
+    constexpr std::array<const char*, count> ids { "spin", "sides", "scale", "key", "outputChannel", "inputChannel", "clock", "playback" };
 
-    juce::StringArray clockNameList()
+    template <size_t size>
+    juce::StringArray listOf (const std::array<const char*, size>& names)
     {
-        return { InstrumentSettings::clockNames.data(), (int) InstrumentSettings::clockNames.size() };
+        return { names.data(), (int) size };
     }
 
     juce::ParameterID idFor (int index)
@@ -52,7 +53,8 @@ juce::AudioProcessorValueTreeState::ParameterLayout createLayout()
     layout.add (std::make_unique<juce::AudioParameterChoice> (idFor (key), "Key", NoteStrategy::getNoteNameList(), NoteStrategy::getNoteNameList().indexOf (initial.key)));
     layout.add (std::make_unique<juce::AudioParameterInt> (idFor (outputChannel), "Output channel", MidiChannels::first, MidiChannels::last, initial.outputChannel));
     layout.add (std::make_unique<juce::AudioParameterInt> (idFor (inputChannel), "Input channel", MidiChannels::first, MidiChannels::last, initial.inputChannel));
-    layout.add (std::make_unique<juce::AudioParameterChoice> (idFor (clock), "Clock", clockNameList(), (int) initial.clock));
+    layout.add (std::make_unique<juce::AudioParameterChoice> (idFor (clock), "Clock", listOf (InstrumentSettings::clockNames), (int) initial.clock));
+    layout.add (std::make_unique<juce::AudioParameterChoice> (idFor (playback), "Playback", listOf (InstrumentSettings::playbackNames), (int) initial.playback));
     return layout;
 }
 
@@ -74,6 +76,8 @@ float valueOf (const InstrumentSettings& settings, int index)
             return (float) settings.inputChannel;
         case clock:
             return (float) settings.clock;
+        case playback:
+            return (float) settings.playback;
         default:
             return 0.0f;
     }
@@ -109,6 +113,9 @@ void apply (InstrumentSettings& settings, int index, float value)
             break;
         case clock:
             settings.clock = (InstrumentSettings::Clock) whole (0, (int) InstrumentSettings::clockNames.size() - 1);
+            break;
+        case playback:
+            settings.playback = (InstrumentSettings::Playback) whole (0, (int) InstrumentSettings::playbackNames.size() - 1);
             break;
         default:
             break;

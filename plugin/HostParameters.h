@@ -17,6 +17,7 @@ enum Index
     outputChannel,
     inputChannel,
     clock,
+    playback,
     count
 };
 

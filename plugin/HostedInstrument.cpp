@@ -49,8 +49,28 @@ void HostedInstrument::prepare (double newSampleRate, int)
     ticksPassed = 0;
     currentTick = 0;
     ticksDone = 0;
-    // Before any block, the messages of the first ticks are known: there are none.
-    ticksKnownUntil = inputDelayTicks - 1;
+    audioPlaying = false;
+    audioPlayback = playbackCount.load();
+    playbackTaken = audioPlayback;
+
+    {
+        // Processing stopped in the middle of a playback: the world is the setup again.
+        const juce::ScopedLock lock (worldLock);
+
+        if (setup && tickingPlayback)
+        {
+            instrument.getWorld().restore (setup->scene);
+            instrument.seed (setup->seed);
+            setupEdited = false;
+        }
+
+        tickingPlayback = false;
+    }
+
+    // Before any block, the messages of the first ticks are known: there are none. Following a
+    // setup, no tick runs before the transport plays.
+    const auto mayFollowSetup = playbackChoice.load() == Playback::fromSetup && clock.getChoice() == HostClock::Choice::host;
+    ticksKnownUntil = mayFollowSetup ? 0 : inputDelayTicks - 1;
 
     const auto usable = std::isfinite (newSampleRate) && newSampleRate >= lowestSampleRate && newSampleRate <= highestSampleRate;
     sampleRate = usable ? newSampleRate : 0.0;
@@ -72,6 +92,8 @@ void HostedInstrument::prepare (double newSampleRate, int)
 void HostedInstrument::release()
 {
     stopTicking();
+    // What arrived to act at once (arranging the setup) is not lost with the thread.
+    actOnMessagesDueNow();
     endSoundingNotes();
 }
 
@@ -135,14 +157,26 @@ void HostedInstrument::setKey (const std::string& key)
 
 void HostedInstrument::click (juce::Point<float> point)
 {
-    LiveInstrument::click (point);
+    {
+        const juce::ScopedLock lock (worldLock);
+        LiveInstrument::click (point);
+        setupEdited = true;
+    }
+
     // The world may not be ticking (the host is not processing): the window shows the new ball now.
     triggerAsyncUpdate();
 }
 
 bool HostedInstrument::pressKey (const juce::KeyPress& key)
 {
-    const auto used = LiveInstrument::pressKey (key);
+    bool used = false;
+
+    {
+        const juce::ScopedLock lock (worldLock);
+        used = LiveInstrument::pressKey (key);
+        setupEdited = setupEdited || used;
+    }
+
     // A digit or R changes what a parameter shows.
     reportSettings (getSettings(), true);
     triggerAsyncUpdate();
@@ -178,7 +212,7 @@ LiveInstrument::ShownSettings HostedInstrument::getShownSettings()
 InstrumentSettings HostedInstrument::getSettings()
 {
     const juce::ScopedLock lock (worldLock);
-    return InstrumentSettings::of (instrument, outputChannel, clockSetting());
+    return currentSettings();
 }
 
 void HostedInstrument::setSettings (const InstrumentSettings& settings)
@@ -188,6 +222,7 @@ void HostedInstrument::setSettings (const InstrumentSettings& settings)
         settings.applyTo (instrument);
         outputChannel = MidiChannels::limit (settings.outputChannel);
         clock.setChoice (settings.clock == InstrumentSettings::Clock::free ? HostClock::Choice::free : HostClock::Choice::host);
+        playbackChoice = settings.playback;
     }
 
     reportSettings (settings, false);
@@ -230,10 +265,16 @@ void HostedInstrument::run()
 
 bool HostedInstrument::tickIfDue()
 {
+    const auto known = ticksKnownUntil.load (std::memory_order_acquire);
+
+    // A start or a stop of the transport comes before the ticks after it.
+    if (takeUpPlayback())
+        return true;
+
     const auto next = currentTick + 1;
 
     // Only once every message that acts on it is known.
-    if (next > ticksKnownUntil.load (std::memory_order_acquire))
+    if (next > known)
         return false;
 
     if (playedNoteFifo.getFreeSpace() < playedNotesPerTick)
@@ -248,7 +289,7 @@ bool HostedInstrument::tickIfDue()
         instrument.tick();
 
         if (reportParameter)
-            settings = InstrumentSettings::of (instrument, outputChannel, clockSetting());
+            settings = currentSettings();
     }
 
     ticksDone.store (next, std::memory_order_release);
@@ -260,6 +301,96 @@ bool HostedInstrument::tickIfDue()
 
     triggerAsyncUpdate();
     return true;
+}
+
+bool HostedInstrument::takeUpPlayback()
+{
+    const auto count = playbackCount.load (std::memory_order_acquire);
+
+    if (count == playbackTaken.load (std::memory_order_relaxed))
+        return false;
+
+    const auto playing = playbackPlaying.load();
+    const auto tick = playbackTick.load();
+    std::optional<InstrumentSettings> settings;
+
+    {
+        const juce::ScopedLock lock (worldLock);
+        auto& world = instrument.getWorld();
+
+        if (playing)
+        {
+            // What arrived while stopped arranges the setup, even if it came just before the start.
+            actOnMessagesUpTo (currentTick);
+
+            // The setup is the world as it was arranged while stopped.
+            if (! setup || setupEdited)
+                setup = SceneRecord { world.capture(), setup ? setup->seed : Instrument::defaultSeed };
+        }
+
+        // A playback starts from the setup in an engine world of its own, so each start is alike;
+        // a stop brings the setup back.
+        if (setup)
+        {
+            world.restore (setup->scene);
+            instrument.seed (setup->seed);
+        }
+
+        setupEdited = false;
+        tickingPlayback = playing;
+        currentTick = tick;
+
+        if (reportParameter)
+            settings = currentSettings();
+    }
+
+    ticksDone.store (tick, std::memory_order_release);
+    playbackTaken.store (count, std::memory_order_release);
+    tickDone.signal();
+
+    // A stop may bring back the setup's sides and spin.
+    if (settings)
+        reportSettings (*settings, false);
+
+    settingsChangedElsewhere = true;
+    triggerAsyncUpdate();
+    return true;
+}
+
+bool HostedInstrument::followsSetup() const noexcept
+{
+    return playbackChoice.load() == Playback::fromSetup && clock.getSource() != HostClock::Source::free;
+}
+
+SceneRecord HostedInstrument::getScene()
+{
+    const juce::ScopedLock lock (worldLock);
+
+    // Playing from the setup, the world is the performance: the project keeps what it started from.
+    if (setup && (tickingPlayback || ! setupEdited) && playbackChoice.load() == Playback::fromSetup)
+        return *setup;
+
+    return { instrument.getWorld().capture(), setup ? setup->seed : Instrument::defaultSeed };
+}
+
+size_t HostedInstrument::setScene (const SceneRecord& record)
+{
+    size_t leftOut = 0;
+
+    {
+        const juce::ScopedLock lock (worldLock);
+        auto& world = instrument.getWorld();
+        // What is kept is what was sound.
+        setup = SceneRecord { world.restore (record.scene), record.seed };
+        leftOut = record.scene.balls.size() - setup->scene.balls.size();
+        instrument.seed (record.seed);
+        setupEdited = false;
+    }
+
+    reportSettings (getSettings(), false);
+    settingsChangedElsewhere = true;
+    triggerAsyncUpdate();
+    return leftOut;
 }
 
 void HostedInstrument::actOnMessagesDueNow()
@@ -283,8 +414,18 @@ void HostedInstrument::actOnMessagesUpTo (juce::int64 tick)
         hostMessageFifo.prepareToRead (1, start1, size1, start2, size2);
         const auto& message = hostMessages[(size_t) start1];
 
-        if (message.tick > tick)
+        // A message of a playback that has ended is not acted on.
+        if (message.playback < playbackTaken.load (std::memory_order_relaxed))
+        {
+            hostMessageFifo.finishedRead (1);
+            continue;
+        }
+
+        // One of a playback not yet taken up waits for it.
+        if (message.tick > tick || message.playback > playbackTaken.load (std::memory_order_relaxed))
             return;
+
+        setupEdited = true;
 
         if (message.parameter >= 0)
             applyParameter (message.parameter, message.value);
@@ -298,11 +439,12 @@ void HostedInstrument::actOnMessagesUpTo (juce::int64 tick)
 void HostedInstrument::applyParameter (int index, float value)
 {
     // Called with the world's lock held.
-    auto settings = InstrumentSettings::of (instrument, outputChannel, clockSetting());
+    auto settings = currentSettings();
     HostParameters::apply (settings, index, value);
     settings.applyTo (instrument);
     outputChannel = settings.outputChannel;
     clock.setChoice (settings.clock == InstrumentSettings::Clock::free ? HostClock::Choice::free : HostClock::Choice::host);
+    playbackChoice = settings.playback;
     // The host knows its own change: the world does not report it back.
     worldValues[(size_t) index] = HostParameters::valueOf (settings, index);
     settingsChangedElsewhere = true;
@@ -320,7 +462,7 @@ void HostedInstrument::sendNoteOnMessage (int noteNumber, float velocity)
         return;
     }
 
-    playedNotes[(size_t) start1] = { currentTick, noteNumber, velocity };
+    playedNotes[(size_t) start1] = { currentTick, noteNumber, velocity, playbackTaken.load (std::memory_order_relaxed) };
     playedNoteFifo.finishedWrite (1);
 }
 
@@ -338,10 +480,24 @@ void HostedInstrument::process (juce::MidiBuffer& midi, int numSamples, bool off
     const auto blockEnd = position + juce::jmax (0, numSamples);
     const auto block = clock.advance (hostPosition, numSamples);
 
+    const auto fromSetup = followsSetup();
+
+    // Following the setup, each start and stop of the transport begins a playback of its own.
+    if (fromSetup && block.playing != audioPlaying)
+    {
+        audioPlaying = block.playing;
+        playbackTick.store (ticksPassed);
+        playbackPlaying.store (block.playing);
+        playbackCount.store (++audioPlayback, std::memory_order_release);
+    }
+
     queueParameterChanges (block);
     queueHostMessages (midi, block);
     midi.clear();
-    ticksKnownUntil.store (ticksPassed + block.count + inputDelayTicks - 1, std::memory_order_release);
+
+    // Stopped with a setup to arrange, the world does not run ahead: it is the setup.
+    const auto holdsTheSetup = fromSetup && ! block.playing;
+    ticksKnownUntil.store (holdsTheSetup ? ticksPassed : ticksPassed + block.count + inputDelayTicks - 1, std::memory_order_release);
     notify();
 
     // Processing stopped, or the transport did: what sounds ends at the block's first sample.
@@ -353,7 +509,7 @@ void HostedInstrument::process (juce::MidiBuffer& midi, int numSamples, bool off
 
     // Stopped, the world holds still once it has run the ticks it could run ahead; offline that is
     // waited for, so that a bounce holds the same world whatever the threads did.
-    while (offline && ! block.playing && ticksDone.load (std::memory_order_acquire) < ticksKnownUntil.load() && playedNoteFifo.getFreeSpace() >= playedNotesPerTick && isThreadRunning())
+    while (offline && ! block.playing && (playbackTaken.load (std::memory_order_acquire) != audioPlayback || ticksDone.load (std::memory_order_acquire) < ticksKnownUntil.load()) && playedNoteFifo.getFreeSpace() >= playedNotesPerTick && isThreadRunning())
     {
         notify();
         tickDone.wait (50);
@@ -367,7 +523,7 @@ void HostedInstrument::process (juce::MidiBuffer& midi, int numSamples, bool off
         const auto tick = ticksPassed + i + 1;
 
         // Offline the block waits for its ticks, so that nothing comes late; live it never waits.
-        while (offline && ticksDone.load (std::memory_order_acquire) < tick && isThreadRunning())
+        while (offline && (playbackTaken.load (std::memory_order_acquire) != audioPlayback || ticksDone.load (std::memory_order_acquire) < tick) && isThreadRunning())
         {
             notify();
             tickDone.wait (50);
@@ -401,7 +557,7 @@ void HostedInstrument::queueParameterChanges (const HostClock::Block& block)
             continue;
 
         // No room: the change is taken again at the next block.
-        if (! pushHostMessage ({ tick, {}, i, hostValues[(size_t) i].load() }))
+        if (! pushHostMessage ({ tick, {}, i, hostValues[(size_t) i].load(), audioPlayback }))
             hostValueChanged[(size_t) i] = true;
     }
 }
@@ -431,10 +587,11 @@ void HostedInstrument::queueHostMessages (const juce::MidiBuffer& midi, const Ho
 
         const auto* data = message.getRawData();
         const auto offset = juce::jlimit (0, juce::jmax (0, block.numSamples - 1), metadata.samplePosition);
-        const auto tick = ticksPassed + block.ticksAtOrBefore (offset) + inputDelayTicks;
+        // Stopped with a setup to arrange, a message arranges it at once.
+        const auto tick = followsSetup() && ! block.playing ? ticksPassed : ticksPassed + block.ticksAtOrBefore (offset) + inputDelayTicks;
 
         // The ticking thread is far behind: a message it has no room for is dropped, never waited for.
-        if (! pushHostMessage ({ tick, { data[0], data[1], data[2] } }))
+        if (! pushHostMessage ({ tick, { data[0], data[1], data[2] }, -1, 0.0f, audioPlayback }))
             return;
     }
 }
@@ -465,6 +622,13 @@ void HostedInstrument::writePlayedNotes (juce::MidiBuffer& midi, juce::int64 upT
         int start1, size1, start2, size2;
         playedNoteFifo.prepareToRead (1, start1, size1, start2, size2);
         const auto played = playedNotes[(size_t) start1];
+
+        // Notes the world played ahead for a playback that has ended are never heard.
+        if (played.playback != audioPlayback)
+        {
+            playedNoteFifo.finishedRead (1);
+            continue;
+        }
 
         if (played.tick > upToTick)
             return;
@@ -497,6 +661,13 @@ void HostedInstrument::writePlayedNotes (juce::MidiBuffer& midi, juce::int64 upT
 juce::StringArray HostedInstrument::getClockNames() const
 {
     return { InstrumentSettings::clockNames.data(), (int) InstrumentSettings::clockNames.size() };
+}
+
+InstrumentSettings HostedInstrument::currentSettings()
+{
+    auto settings = InstrumentSettings::of (instrument, outputChannel, clockSetting());
+    settings.playback = playbackChoice;
+    return settings;
 }
 
 InstrumentSettings::Clock HostedInstrument::clockSetting() const noexcept

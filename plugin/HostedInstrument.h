@@ -7,6 +7,7 @@
 #include <atomic>
 #include <core/InstrumentSettings.h>
 #include <core/LiveInstrument.h>
+#include <core/SceneRecord.h>
 #include <functional>
 #include <optional>
 
@@ -84,6 +85,22 @@ public:
         the transport is stopped. */
     void parameterChangedByHost (int index, float value) noexcept;
 
+    /** What a playback of the host's transport starts from (Runs on, unless told). From the setup: while the transport
+        is stopped, what the window, the host's MIDI and its parameters do arranges the setup; each
+        playback starts from it, with the instrument's draws seeded from it, so that it repeats;
+        when the transport stops, the world is the setup again. Runs on: the world goes on from
+        wherever it is. With the free clock the world always runs on. */
+    using Playback = InstrumentSettings::Playback;
+    void setPlayback (Playback playback) noexcept { playbackChoice = playback; }
+    Playback getPlayback() const noexcept { return playbackChoice.load(); }
+
+    /** What a project keeps of the world: the setup, or the world as it is when there is none to
+        play from (running on, the free clock), and the seed. */
+    SceneRecord getScene();
+    /** Takes a project's scene: the world as it holds it, and the setup to play from. Returns
+        how many of its balls were not sound and left out. */
+    size_t setScene (const SceneRecord& record);
+
     /** How long after its Note On a Note Off comes, in samples at this rate. */
     static juce::int64 noteOffDelay (double sampleRate) noexcept;
 
@@ -112,6 +129,7 @@ private:
         // A parameter's new value in place of MIDI, when it is one.
         int parameter = -1;
         float value = 0.0f;
+        juce::int64 playback = 0;
     };
 
     struct PlayedNote
@@ -119,6 +137,7 @@ private:
         juce::int64 tick;
         int note;
         float velocity;
+        juce::int64 playback;
     };
 
     struct PendingNoteOff
@@ -172,6 +191,22 @@ private:
     std::array<std::atomic<bool>, HostParameters::count> hostValueChanged {};
     std::array<std::atomic<float>, HostParameters::count> worldValues {};
 
+    // The setup (under the world's lock), and whether the world changed since it was last the setup.
+    std::atomic<Playback> playbackChoice { Playback::runsOn };
+    std::optional<SceneRecord> setup;
+    bool setupEdited = false;
+    bool tickingPlayback = false;
+    // Audio thread to ticking thread: each start and stop of the transport begins a new playback
+    // number; notes and messages of an older one are dropped. Set by the audio thread, the count
+    // last.
+    std::atomic<juce::int64> playbackTick { 0 };
+    std::atomic<bool> playbackPlaying { false };
+    std::atomic<juce::int64> playbackCount { 0 };
+    // The playback the ticking thread has taken up, published after its ticksDone.
+    std::atomic<juce::int64> playbackTaken { 0 };
+    juce::int64 audioPlayback = 0;
+    bool audioPlaying = false;
+
     std::atomic<int> lateNotes { 0 };
     std::atomic<int> droppedNotes { 0 };
 
@@ -180,8 +215,12 @@ private:
     void handleAsyncUpdate() override;
     void actOnMessagesUpTo (juce::int64 tick);
     void actOnMessagesDueNow();
+    bool takeUpPlayback();
+    bool followsSetup() const noexcept;
     void applyParameter (int index, float value);
     InstrumentSettings::Clock clockSetting() const noexcept;
+    /** With the world's lock held. */
+    InstrumentSettings currentSettings();
     void reportSettings (const InstrumentSettings& settings, bool gesture);
     bool pushHostMessage (const HostMessage& message);
     void sendNoteOnMessage (int noteNumber, float velocity) override;

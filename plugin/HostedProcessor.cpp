@@ -5,7 +5,7 @@
 
 namespace
 {
-// The state's layout: 2 keeps the parameters as children of the settings' record.
+// The state's layout: 2 keeps the parameters and the scene as children of the settings' record.
 constexpr int stateFormat = 2;
 constexpr auto parameterTag = "PARAM";
 // Set while this thread reports the instrument's own change to the host.
@@ -16,6 +16,8 @@ HostedProcessor::HostedProcessor()
     : KelvorProcessorBase (BusesProperties().withOutput ("Output", juce::AudioChannelSet::stereo(), true))
     , parameters (*this, nullptr, StateRecord::tagName, HostParameters::createLayout())
 {
+    // A playback of the host's transport starts from the setup, unless the user chooses otherwise.
+    hostedInstrument.setPlayback (InstrumentSettings::Playback::fromSetup);
     hostedInstrument.linkParameters ([this] (int index, float value, bool gesture)
                                      { reportToHost (index, value, gesture); });
 
@@ -99,16 +101,28 @@ juce::AudioProcessorEditor* HostedProcessor::createEditor()
 
 void HostedProcessor::getStateInformation (juce::MemoryBlock& destData)
 {
-    auto element = hostedInstrument.getSettings().toXml();
+    // The parameters as the host shows them, but the polygon of the scene that is kept: during a
+    // playback the sides and spin are the performance's, not the setup's.
+    const auto scene = hostedInstrument.getScene();
+    auto settings = hostedInstrument.getSettings();
+
+    for (int i = 0; i < HostParameters::count; ++i)
+        HostParameters::apply (settings, i, parameters.getRawParameterValue (HostParameters::idOf (i))->load());
+
+    settings.sides = scene.scene.sides;
+    settings.spin = scene.scene.angularVelocity;
+
+    auto element = settings.toXml();
     element->setAttribute ("format", stateFormat);
 
     for (int i = 0; i < HostParameters::count; ++i)
     {
         auto* parameter = element->createNewChildElement (parameterTag);
         parameter->setAttribute ("id", HostParameters::idOf (i));
-        parameter->setAttribute ("value", juce::String (parameters.getRawParameterValue (HostParameters::idOf (i))->load(), 9));
+        parameter->setAttribute ("value", juce::String (HostParameters::valueOf (settings, i), 9));
     }
 
+    element->addChildElement (scene.toXml().release());
     copyXmlToBinary (*element, destData);
 }
 
@@ -139,6 +153,12 @@ void HostedProcessor::setStateInformation (const void* data, int sizeInBytes)
     }
 
     hostedInstrument.setSettings (settings);
+
+    // The scene brings its polygon, sides and spin with it; a project written before the scene was
+    // kept has none, and the world stays as it is.
+    if (const auto* sceneElement = element->getChildByName (SceneRecord::tagName))
+        if (const auto scene = SceneRecord::read (*sceneElement, Physics::KelvorWorld::maxBalls))
+            hostedInstrument.setScene (*scene);
 }
 
 bool HostedProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const

@@ -25,9 +25,11 @@ public:
     bool acceptsMidi() const override;
     bool producesMidi() const override;
 
-    /** The parameters, and the settings as a project written before them kept them. */
+    /** The parameters, the scene (the setup, or the world as it is), and the settings as a project
+        written before the parameters kept them. */
     void getStateInformation (juce::MemoryBlock& destData) override;
-    /** Takes the settings it can read: from the parameters, or from an older project's settings. */
+    /** Takes what it can read and what is sound: the parameters (or an older project's settings)
+        and the scene. */
     void setStateInformation (const void* data, int sizeInBytes) override;
 
     /** Silence, and the instrument's notes in place of the host's MIDI. */

@@ -208,7 +208,7 @@ TEST (HostParameters, TheProjectKeepsThemAndLoadsWhatIsSound)
     setFromHost (saved, HostParameters::key, 11.0f);
     saved.setNonRealtime (true);
     saved.prepareToPlay (48000.0, 512);
-    processBlocks (saved, 1);
+    processBlocks (saved, 40);
     saved.releaseResources();
 
     juce::MemoryBlock state;

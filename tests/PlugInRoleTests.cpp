@@ -114,7 +114,7 @@ TEST (PlugIn, TakesAndGivesMidiWithOneSilentStereoOutput)
     processor.releaseResources();
 }
 
-TEST (PlugInState, SettingsComeBackFromTheHostsProjectAndBallsDoNot)
+TEST (PlugInState, SettingsAndBallsComeBackFromTheHostsProject)
 {
     HostedProcessor saved;
     saved.getHostedInstrument().setSettings (someSettings());
@@ -134,8 +134,17 @@ TEST (PlugInState, SettingsComeBackFromTheHostsProjectAndBallsDoNot)
     loadState (loaded, stateOf (saved));
 
     EXPECT_EQ (tied (loaded.getHostedInstrument().getSettings()), tied (someSettings()));
-    EXPECT_EQ (ballCount (loaded.getHostedInstrument()), 0u);
+    // The project's ball, where it was, in place of the one the instance had.
+    ASSERT_EQ (ballCount (loaded.getHostedInstrument()), 1u);
     EXPECT_EQ (ballCount (saved.getHostedInstrument()), 1u);
+
+    {
+        const juce::ScopedLock lock (loaded.getHostedInstrument().getLock());
+        const juce::ScopedLock savedLock (saved.getHostedInstrument().getLock());
+        const auto& ball = *loaded.getHostedInstrument().getInstrument().getWorld().getBalls().front();
+        EXPECT_EQ (ball.note, 60);
+        EXPECT_EQ (ball.body->GetPosition(), saved.getHostedInstrument().getInstrument().getWorld().getBalls().front()->body->GetPosition());
+    }
 
     // Saved again, the same bytes: nothing is lost or rounded on the way.
     EXPECT_EQ (stateOf (loaded), stateOf (saved));

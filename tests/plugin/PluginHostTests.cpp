@@ -230,10 +230,11 @@ TEST (PluginHost, StateRoundTripsThroughTheHostsSaveAndLoad)
         juce::MemoryBlock freshState;
         fresh.instance->getStateInformation (freshState);
 
-        // A controller on the input channel sets the spin, which the project keeps.
+        // A controller on the input channel sets the spin of the setup (the transport is
+        // stopped), which the project keeps.
         played.instance->setNonRealtime (true);
         played.instance->prepareToPlay (48000.0, 512);
-        play (*played.instance, 48000, { 512 }, { { 0, juce::MidiMessage::controllerEvent (1, 7, 90) } });
+        play (*played.instance, 48000, { 512 }, { { 0, juce::MidiMessage::controllerEvent (1, 7, 90) } }, false);
         played.instance->releaseResources();
 
         juce::MemoryBlock savedState;
@@ -265,6 +266,7 @@ TEST (PluginHost, BothFormatsListTheParametersAsAHostShowsThem)
         { "Output channel", 0, { { 0.0f, "1" }, { 1.0f, "16" } } },
         { "Input channel", 0, { { 0.0f, "1" }, { 1.0f, "16" } } },
         { "Clock", 2, { { 0.0f, "Host tempo" }, { 1.0f, "Free (60 ms)" } } },
+        { "Playback", 2, { { 0.0f, "From the setup" }, { 1.0f, "Runs on" } } },
     };
 
     for (const auto& format : formats())
@@ -302,6 +304,7 @@ TEST (PluginHost, BothFormatsListTheParametersAsAHostShowsThem)
         EXPECT_EQ (parameters["Sides"]->getCurrentValueAsText(), "3");
         EXPECT_EQ (parameters["Scale"]->getCurrentValueAsText(), "random");
         EXPECT_EQ (parameters["Clock"]->getCurrentValueAsText(), "Host tempo");
+        EXPECT_EQ (parameters["Playback"]->getCurrentValueAsText(), "From the setup");
     }
 }
 
@@ -393,5 +396,83 @@ TEST (PluginHost, AutomationActsOnTheWorldAtItsTick)
 
             EXPECT_EQ (automated, expectedOns);
         }
+    }
+}
+
+// A full polygon arranged by the host's MIDI while the transport is stopped is the setup: every
+// playback from the song's start plays the same notes (a clip's notes and a controller included),
+// and so does the project saved and reopened in a new instance.
+TEST (PluginHost, EveryPlaybackFromTheSetupPlaysTheSameAndSoDoesTheReopenedProject)
+{
+    constexpr double rate = 48000.0;
+    constexpr int block = 512;
+    std::vector<ScheduledMessage> setup;
+
+    for (int i = 0; i < 1000; ++i)
+        setup.push_back ({ i * 40, juce::MidiMessage::noteOn (1, 36 + i % 48, (juce::uint8) (1 + i % 126)) });
+
+    const std::vector<ScheduledMessage> clip {
+        { samplesOf (0.5, rate), juce::MidiMessage::noteOn (1, 90, (juce::uint8) 100) },
+        { samplesOf (1.5, rate), juce::MidiMessage::controllerEvent (1, 1, 40) },
+        { samplesOf (2.2, rate), juce::MidiMessage::noteOn (1, 30, (juce::uint8) 60) },
+    };
+
+    const auto run = [&] (juce::AudioPluginInstance& plugin, bool playing, juce::int64 length, const std::vector<ScheduledMessage>& messages)
+    {
+        juce::AudioBuffer<float> audio (2, block);
+        // 100 beats a minute: not the tempo at which the host's ticks are the free clock's.
+        ScriptedPlayHead transport (rate, 100.0);
+        transport.playingAt = [playing] (juce::int64)
+        { return playing; };
+        plugin.setPlayHead (&transport);
+        auto events = runBlocks ([&] (juce::MidiBuffer& midi, int numSamples)
+                                 {
+                                     juce::AudioBuffer<float> buffer (audio.getArrayOfWritePointers(), 2, numSamples);
+                                     plugin.processBlock (buffer, midi);
+                                     transport.advance (numSamples); },
+                                 length,
+                                 { block },
+                                 messages);
+        plugin.setPlayHead (nullptr);
+        return events;
+    };
+
+    // From the song's start for 4 s, then stopped.
+    const auto playback = [&] (juce::AudioPluginInstance& plugin)
+    {
+        auto events = run (plugin, true, samplesOf (4.0, rate), clip);
+        const auto end = run (plugin, false, block, {});
+        events.insert (events.end(), end.begin(), end.end());
+        return events;
+    };
+
+    for (const auto& format : formats())
+    {
+        SCOPED_TRACE (format.name);
+        auto arranged = load (format, rate, block);
+        ASSERT_NE (arranged.instance, nullptr);
+        auto& plugin = *arranged.instance;
+        plugin.setNonRealtime (true);
+        plugin.prepareToPlay (rate, block);
+        EXPECT_TRUE (run (plugin, false, samplesOf (1.0, rate), setup).empty());
+
+        const auto first = playback (plugin);
+        const auto second = playback (plugin);
+        EXPECT_GT (noteOnsOf (first).size(), 1000u);
+        EXPECT_EQ (countSoundingNotes (first), 0);
+        EXPECT_EQ (first, second);
+
+        juce::MemoryBlock project;
+        plugin.getStateInformation (project);
+        plugin.releaseResources();
+        std::cout << format.name << ": " << noteOnsOf (first).size() << " Note Ons a playback, a project of " << project.getSize() << " bytes" << std::endl;
+
+        auto reopened = load (format, rate, block);
+        ASSERT_NE (reopened.instance, nullptr);
+        reopened.instance->setNonRealtime (true);
+        reopened.instance->prepareToPlay (rate, block);
+        reopened.instance->setStateInformation (project.getData(), (int) project.getSize());
+        EXPECT_EQ (playback (*reopened.instance), first);
+        reopened.instance->releaseResources();
     }
 }
