@@ -105,11 +105,21 @@ add_test(NAME Fuzz.SeedCorpusReplaysCleanly
     COMMAND KelvorFuzzReplay "${CMAKE_CURRENT_SOURCE_DIR}/tests/fuzz/corpus")
 set_tests_properties(Fuzz.SeedCorpusReplaysCleanly PROPERTIES TIMEOUT 300 LABELS unit)
 
+add_executable(KelvorStateFuzzReplay tests/fuzz/StateFuzzer.cpp tests/fuzz/ReplayCorpus.cpp)
+target_link_libraries(KelvorStateFuzzReplay PRIVATE KelvorTestHelpers KelvorBox2D)
+target_compile_options(KelvorStateFuzzReplay PRIVATE ${KELVOR_WARNING_FLAGS})
+add_test(NAME Fuzz.StateCorpusReplaysCleanly
+    COMMAND KelvorStateFuzzReplay "${CMAKE_CURRENT_SOURCE_DIR}/tests/fuzz/state-corpus")
+set_tests_properties(Fuzz.StateCorpusReplaysCleanly PROPERTIES TIMEOUT 300 LABELS unit)
+
 # libFuzzer needs clang: scripts/fuzz.sh configures a build with KELVOR_FUZZ on.
 if(KELVOR_FUZZ)
     add_executable(KelvorMidiFuzzer tests/fuzz/MidiInputFuzzer.cpp)
     target_link_libraries(KelvorMidiFuzzer PRIVATE KelvorTestHelpers KelvorBox2D)
     target_link_options(KelvorMidiFuzzer PRIVATE -fsanitize=fuzzer)
+    add_executable(KelvorStateFuzzer tests/fuzz/StateFuzzer.cpp)
+    target_link_libraries(KelvorStateFuzzer PRIVATE KelvorTestHelpers KelvorBox2D)
+    target_link_options(KelvorStateFuzzer PRIVATE -fsanitize=fuzzer)
 endif()
 
 # The plug-ins as a host sees them: loaded from their bundles through the framework's hosting

@@ -8,6 +8,55 @@ namespace
 // The state's layout: 2 keeps the parameters and the scene as children of the settings' record.
 constexpr int stateFormat = 2;
 constexpr auto parameterTag = "PARAM";
+// The XML reader descends one call an element: a hostile project nested thousands deep would
+// overflow the stack. Ours nest three deep.
+constexpr int deepestNesting = 64;
+
+bool nestsTooDeep (const char* text, size_t size)
+{
+    auto depth = 0;
+    auto inTag = false;
+    char quote = 0;
+
+    for (size_t i = 0; i < size; ++i)
+    {
+        const auto c = text[i];
+        const auto next = i + 1 < size ? text[i + 1] : '\0';
+
+        if (inTag)
+        {
+            if (quote != 0)
+                quote = c == quote ? '\0' : quote;
+            else if (c == '"' || c == '\'')
+                quote = c;
+            else if (c == '/' && next == '>')
+                --depth;
+
+            inTag = inTag && (quote != 0 || c != '>');
+            continue;
+        }
+
+        if (c != '<')
+            continue;
+
+        // Comments, sections and declarations could hide tags from this count; a project of ours has none.
+        if (next == '!')
+            return true;
+
+        if (next == '/')
+            --depth;
+        else if (next != '?')
+            ++depth;
+
+        inTag = true;
+
+        if (depth > deepestNesting)
+            return true;
+    }
+
+    return false;
+}
+
 // Set while this thread reports the instrument's own change to the host.
 thread_local bool reportingToHost = false;
 } // namespace
@@ -128,7 +177,7 @@ void HostedProcessor::getStateInformation (juce::MemoryBlock& destData)
 
 void HostedProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
-    if (data == nullptr || sizeInBytes <= 0)
+    if (data == nullptr || sizeInBytes <= 0 || nestsTooDeep (static_cast<const char*> (data), (size_t) sizeInBytes))
         return;
 
     const auto element = getXmlFromBinary (data, sizeInBytes);

@@ -317,3 +317,92 @@ TEST (PlugIn, EachInstancePlacesItsBallsFromAGeneratorOfItsOwn)
 
     EXPECT_EQ (nextBallPosition (other), nextBallPosition (fresh));
 }
+
+// A project's scene that is damaged or hostile loads the balls that are sound and nothing else:
+// never more than the limit, none outside the polygon or with numbers that are no numbers.
+TEST (PlugInState, AHostileSceneLoadsWhatIsSound)
+{
+    const auto ballAt = [] (const juce::String& x, const juce::String& y, const juce::String& extra = "vx=\"0\" vy=\"0\" angle=\"0\" spin=\"0\" note=\"60\" velocity=\"64\"")
+    { return "<Ball x=\"" + x + "\" y=\"" + y + "\" " + extra + "/>"; };
+
+    const auto manyBalls = [&] (int count)
+    {
+        juce::String balls;
+
+        for (int i = 0; i < count; ++i)
+            balls << ballAt (juce::String (1.7 + 0.6 * (i % 100) / 100.0), juce::String (1.8 + 0.4 * (i / 100) / 20.0));
+
+        return balls;
+    };
+
+    struct Case
+    {
+        const char* what;
+        juce::String scene;
+        size_t balls;
+        int sides;
+    };
+
+    const std::vector<Case> cases {
+        { "more balls than the limit", "<Scene sides=\"4\">" + manyBalls (1500) + "</Scene>", Physics::KelvorWorld::maxBalls, 4 },
+        { "balls outside the polygon", "<Scene>" + ballAt ("0.1", "0.1") + ballAt ("2", "2") + ballAt ("2", "3.5") + "</Scene>", 1, 3 },
+        { "numbers that are no numbers", "<Scene sides=\"x\" angle=\"nan\" spin=\"inf\" edges=\"-nan\">" + ballAt ("nan", "2") + ballAt ("2", "inf") + ballAt ("2", "2", "vx=\"nan\" vy=\"0\" angle=\"0\" spin=\"0\" note=\"60\" velocity=\"64\"") + ballAt ("2", "2") + "</Scene>", 1, 3 },
+        { "enormous numbers", "<Scene sides=\"99999999999\" angle=\"1e38\" spin=\"1e38\" edges=\"1e38\">" + ballAt ("2", "2", "vx=\"1e38\" vy=\"0\" angle=\"0\" spin=\"0\" note=\"60\" velocity=\"64\"") + ballAt ("2", "2", "vx=\"0\" vy=\"0\" angle=\"0\" spin=\"0\" note=\"60\" velocity=\"1e9\"") + ballAt ("2.1", "2") + "</Scene>", 1, 3 },
+        { "notes and velocities out of range", "<Scene>" + ballAt ("2", "2", "vx=\"0\" vy=\"0\" angle=\"0\" spin=\"0\" note=\"128\" velocity=\"64\"") + ballAt ("2", "2", "vx=\"0\" vy=\"0\" angle=\"0\" spin=\"0\" note=\"60\" velocity=\"-1\"") + ballAt ("2", "2", "vx=\"0\" vy=\"0\" note=\"60\" velocity=\"64\"") + "</Scene>", 0, 3 },
+        { "from a newer version", "<Scene sides=\"5\" comet=\"yes\"><Comet/>" + ballAt ("2", "2", "vx=\"0.5\" vy=\"0\" angle=\"0\" spin=\"0\" note=\"60\" velocity=\"64\" colour=\"red\"") + "</Scene><Future/>", 1, 5 },
+    };
+
+    for (const auto& testCase : cases)
+    {
+        SCOPED_TRACE (testCase.what);
+        juce::MemoryBlock state;
+        juce::AudioProcessor::copyXmlToBinary (*juce::parseXML ("<KelvorState format=\"3\">" + testCase.scene + "</KelvorState>"), state);
+        HostedProcessor processor;
+        loadState (processor, state);
+
+        auto& hosted = processor.getHostedInstrument();
+        const juce::ScopedLock lock (hosted.getLock());
+        auto& world = hosted.getInstrument().getWorld();
+        EXPECT_EQ (world.getBalls().size(), testCase.balls);
+        EXPECT_EQ (world.getPolygon().numSides, testCase.sides);
+        EXPECT_TRUE (std::isfinite (world.getPolygon().body->GetAngle()));
+        EXPECT_LE (world.getPolygon().body->GetAngularVelocity(), Physics::Polygon::fullTurn);
+
+        for (const auto& ball : world.getBalls())
+            EXPECT_TRUE (world.getPolygon().containsPoint (ball->body->GetPosition()));
+    }
+}
+
+// Cut short, or nested deeper than any project of ours, a state changes nothing and is survived.
+TEST (PlugInState, ATruncatedOrDeeplyNestedStateChangesNothing)
+{
+    HostedProcessor saved;
+    saved.getHostedInstrument().setSettings (someSettings());
+
+    {
+        const juce::ScopedLock lock (saved.getHostedInstrument().getLock());
+        saved.getHostedInstrument().getInstrument().getWorld().spawnBall (60, 100.0f);
+    }
+
+    const auto whole = stateOf (saved);
+    std::string deep;
+
+    for (int i = 0; i < 200000; ++i)
+        deep += "<a>";
+
+    // As the framework writes a state: its mark, the text's length, the text.
+    juce::MemoryBlock nested;
+    juce::MemoryOutputStream stream (nested, false);
+    stream.writeInt (0x21324356);
+    stream.writeInt ((int) deep.size());
+    stream.write (deep.data(), deep.size());
+    stream.flush();
+
+    for (const auto& bad : { juce::MemoryBlock (whole.getData(), whole.getSize() / 2), juce::MemoryBlock (whole.getData(), 12), nested })
+    {
+        HostedProcessor processor;
+        loadState (processor, whole);
+        loadState (processor, bad);
+        EXPECT_EQ (stateOf (processor), whole);
+    }
+}

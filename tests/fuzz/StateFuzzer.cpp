@@ -1,0 +1,91 @@
+// Fuzz target: arbitrary bytes become a project's state for the plug-in. An input whose first byte
+// is 0 is handed over as it is (the framework's binary form, or anything); any other input is the
+// XML text of a state in that form. Every input checks what loading promises: never more balls
+// than the limit, every ball inside the polygon with finite numbers, sound settings, and a state
+// saved after loading that loads back to the same bytes.
+//
+// Built with libFuzzer under clang (scripts/fuzz.sh state); the same function also replays the seed
+// corpus in every ordinary test build (ReplayCorpus.cpp).
+
+#include <cmath>
+#include <cstdlib>
+#include <iostream>
+#include <plugin/HostedProcessor.h>
+
+namespace
+{
+juce::ScopedJuceInitialiser_GUI* framework = nullptr;
+
+void check (bool condition, const char* promise)
+{
+    if (condition)
+        return;
+
+    std::cerr << "Broken promise: " << promise << std::endl;
+    std::abort();
+}
+
+juce::MemoryBlock stateOf (HostedProcessor& processor)
+{
+    juce::MemoryBlock state;
+    processor.getStateInformation (state);
+    return state;
+}
+} // namespace
+
+extern "C" void kelvorFuzzTargetShutdown()
+{
+    delete framework;
+    framework = nullptr;
+}
+
+extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
+{
+    if (framework == nullptr)
+        framework = new juce::ScopedJuceInitialiser_GUI();
+
+    juce::MemoryBlock state;
+
+    if (size > 0 && data[0] == 0)
+    {
+        state.append (data + 1, size - 1);
+    }
+    else
+    {
+        // As the framework writes a state: its mark, the text's length, the text.
+        juce::MemoryOutputStream stream (state, false);
+        stream.writeInt (0x21324356);
+        stream.writeInt ((int) size);
+        stream.write (data, size);
+    }
+
+    HostedProcessor processor;
+    processor.setStateInformation (state.getData(), (int) state.getSize());
+
+    {
+        auto& hosted = processor.getHostedInstrument();
+        const juce::ScopedLock lock (hosted.getLock());
+        auto& world = hosted.getInstrument().getWorld();
+        const auto& polygon = world.getPolygon();
+        check (world.getBalls().size() <= Physics::KelvorWorld::maxBalls, "no more balls than the limit");
+        check (std::isfinite (polygon.body->GetAngle()) && polygon.body->GetAngularVelocity() >= 0.0f && polygon.body->GetAngularVelocity() <= Physics::Polygon::fullTurn, "a sound polygon");
+
+        for (const auto& ball : world.getBalls())
+        {
+            const auto position = ball->body->GetPosition();
+            const auto velocity = ball->body->GetLinearVelocity();
+            check (position.IsValid() && velocity.IsValid() && polygon.containsPoint (position), "every ball inside the polygon, with finite numbers");
+            check (ball->note >= 0 && ball->note <= 127 && ball->velocity >= 0.0f && ball->velocity <= 127.0f, "notes and velocities of MIDI");
+        }
+    }
+
+    const auto settings = processor.getHostedInstrument().getSettings();
+    check (settings.sides >= 3 && settings.sides <= 9 && settings.inputChannel >= 1 && settings.inputChannel <= 16 && settings.outputChannel >= 1 && settings.outputChannel <= 16, "sound settings");
+
+    // What is saved after loading loads back as it was.
+    const auto saved = stateOf (processor);
+    HostedProcessor reloaded;
+    reloaded.setStateInformation (saved.getData(), (int) saved.getSize());
+    check (stateOf (reloaded) == saved, "a saved state loads back to the same bytes");
+    return 0;
+}
