@@ -49,28 +49,22 @@ void HostedInstrument::prepare (double newSampleRate, int)
     ticksPassed = 0;
     currentTick = 0;
     ticksDone = 0;
-    audioPlaying = false;
+    audioEvent = TransportEvent::stop;
     audioPlayback = playbackCount.load();
     playbackTaken = audioPlayback;
+    // Before any block, the messages of the first ticks are known: there are none.
+    ticksKnownUntil = inputDelayTicks - 1;
 
     {
-        // Processing stopped in the middle of a playback: the world is the setup again.
+        // Following a setup, the world holds it until the transport plays (processing may have
+        // stopped in the middle of a playback).
         const juce::ScopedLock lock (worldLock);
-
-        if (setup && tickingPlayback)
-        {
-            instrument.getWorld().restore (setup->scene);
-            instrument.seed (setup->seed);
-            setupEdited = false;
-        }
-
         tickingPlayback = false;
-    }
+        holdingSetup = false;
 
-    // Before any block, the messages of the first ticks are known: there are none. Following a
-    // setup, no tick runs before the transport plays.
-    const auto mayFollowSetup = playbackChoice.load() == Playback::fromSetup && clock.getChoice() == HostClock::Choice::host;
-    ticksKnownUntil = mayFollowSetup ? 0 : inputDelayTicks - 1;
+        if (playbackChoice.load() == Playback::fromSetup && clock.getChoice() == HostClock::Choice::host)
+            holdSetup (0);
+    }
 
     const auto usable = std::isfinite (newSampleRate) && newSampleRate >= lowestSampleRate && newSampleRate <= highestSampleRate;
     sampleRate = usable ? newSampleRate : 0.0;
@@ -159,8 +153,9 @@ void HostedInstrument::click (juce::Point<float> point)
 {
     {
         const juce::ScopedLock lock (worldLock);
+        beginSetupEdit();
         LiveInstrument::click (point);
-        setupEdited = true;
+        endSetupEdit();
     }
 
     // The world may not be ticking (the host is not processing): the window shows the new ball now.
@@ -173,8 +168,9 @@ bool HostedInstrument::pressKey (const juce::KeyPress& key)
 
     {
         const juce::ScopedLock lock (worldLock);
+        beginSetupEdit();
         used = LiveInstrument::pressKey (key);
-        setupEdited = setupEdited || used;
+        endSetupEdit();
     }
 
     // A digit or R changes what a parameter shows.
@@ -219,7 +215,9 @@ void HostedInstrument::setSettings (const InstrumentSettings& settings)
 {
     {
         const juce::ScopedLock lock (worldLock);
+        beginSetupEdit();
         settings.applyTo (instrument);
+        endSetupEdit();
         outputChannel = MidiChannels::limit (settings.outputChannel);
         clock.setChoice (settings.clock == InstrumentSettings::Clock::free ? HostClock::Choice::free : HostClock::Choice::host);
         playbackChoice = settings.playback;
@@ -271,19 +269,25 @@ bool HostedInstrument::tickIfDue()
     if (takeUpPlayback())
         return true;
 
-    const auto next = currentTick + 1;
-
-    // Only once every message that acts on it is known.
-    if (next > known)
-        return false;
-
     if (playedNoteFifo.getFreeSpace() < playedNotesPerTick)
         return false;
 
     std::optional<InstrumentSettings> settings;
+    juce::int64 next = 0;
 
     {
         const juce::ScopedLock lock (worldLock);
+
+        // What arrived to arrange the setup does, before the ticks run ahead of it again.
+        if (holdingSetup)
+            actOnMessagesUpTo (holdTick);
+
+        next = currentTick + 1;
+
+        // Only once every message that acts on it is known.
+        if (next > known)
+            return false;
+
         actOnMessagesUpTo (next);
         currentTick = next;
         instrument.tick();
@@ -310,41 +314,45 @@ bool HostedInstrument::takeUpPlayback()
     if (count == playbackTaken.load (std::memory_order_relaxed))
         return false;
 
-    const auto playing = playbackPlaying.load();
+    const auto event = playbackEvent.load();
     const auto tick = playbackTick.load();
     std::optional<InstrumentSettings> settings;
 
     {
         const juce::ScopedLock lock (worldLock);
-        auto& world = instrument.getWorld();
 
-        if (playing)
+        if (event == TransportEvent::runOn)
+        {
+            // No transport to start and stop: the world is what it is, and runs on.
+            if (holdingSetup)
+                actOnMessagesUpTo (holdTick);
+
+            holdingSetup = tickingPlayback = false;
+        }
+        else if (event == TransportEvent::play)
         {
             // What arrived while stopped arranges the setup, even if it came just before the start.
-            actOnMessagesUpTo (currentTick);
+            if (holdingSetup)
+                actOnMessagesUpTo (holdTick);
+            else
+                holdSetup (tick);
 
-            // The setup is the world as it was arranged while stopped.
-            if (! setup || setupEdited)
-                setup = SceneRecord { world.capture(), setup ? setup->seed : Instrument::defaultSeed };
-        }
-
-        // A playback starts from the setup in an engine world of its own, so each start is alike;
-        // a stop brings the setup back.
-        if (setup)
-        {
-            world.restore (setup->scene);
+            // The world is the setup, run ahead by the first ticks: each playback draws from here on
+            // as the last one did.
             instrument.seed (setup->seed);
+            holdingSetup = false;
+            tickingPlayback = true;
         }
-
-        setupEdited = false;
-        tickingPlayback = playing;
-        currentTick = tick;
+        else
+        {
+            // Stopped: the world is the setup again.
+            holdSetup (tick);
+        }
 
         if (reportParameter)
             settings = currentSettings();
     }
 
-    ticksDone.store (tick, std::memory_order_release);
     playbackTaken.store (count, std::memory_order_release);
     tickDone.signal();
 
@@ -357,6 +365,40 @@ bool HostedInstrument::takeUpPlayback()
     return true;
 }
 
+void HostedInstrument::holdSetup (juce::int64 tick)
+{
+    // With the world's lock held. The first setup is the world as it is.
+    auto& world = instrument.getWorld();
+
+    if (! setup)
+        setup = SceneRecord { world.capture(), Instrument::defaultSeed };
+
+    // In an engine world of its own, so that every playback from it is alike.
+    setup->scene = world.restore (setup->scene);
+    holdingSetup = true;
+    tickingPlayback = false;
+    holdTick = tick;
+    currentTick = tick;
+    ticksDone.store (tick, std::memory_order_release);
+    ++noteGeneration;
+}
+
+void HostedInstrument::beginSetupEdit()
+{
+    // With the world's lock held: the world is the setup again, without the ticks run ahead.
+    if (holdingSetup)
+        instrument.getWorld().restore (setup->scene);
+}
+
+void HostedInstrument::endSetupEdit()
+{
+    if (! holdingSetup)
+        return;
+
+    setup->scene = instrument.getWorld().capture();
+    holdSetup (holdTick);
+}
+
 bool HostedInstrument::followsSetup() const noexcept
 {
     return playbackChoice.load() == Playback::fromSetup && clock.getSource() != HostClock::Source::free;
@@ -366,8 +408,8 @@ SceneRecord HostedInstrument::getScene()
 {
     const juce::ScopedLock lock (worldLock);
 
-    // Playing from the setup, the world is the performance: the project keeps what it started from.
-    if (setup && (tickingPlayback || ! setupEdited) && playbackChoice.load() == Playback::fromSetup)
+    // Holding or playing from the setup, the project keeps the setup, not the ticks run from it.
+    if (setup && (holdingSetup || tickingPlayback))
         return *setup;
 
     return { instrument.getWorld().capture(), setup ? setup->seed : Instrument::defaultSeed };
@@ -379,12 +421,13 @@ size_t HostedInstrument::setScene (const SceneRecord& record)
 
     {
         const juce::ScopedLock lock (worldLock);
-        auto& world = instrument.getWorld();
         // What is kept is what was sound.
-        setup = SceneRecord { world.restore (record.scene), record.seed };
+        setup = SceneRecord { instrument.getWorld().restore (record.scene), record.seed };
         leftOut = record.scene.balls.size() - setup->scene.balls.size();
         instrument.seed (record.seed);
-        setupEdited = false;
+
+        if (holdingSetup)
+            holdSetup (holdTick);
     }
 
     reportSettings (getSettings(), false);
@@ -408,6 +451,9 @@ void HostedInstrument::actOnMessagesDueNow()
 
 void HostedInstrument::actOnMessagesUpTo (juce::int64 tick)
 {
+    // With the world's lock held. While the world holds the setup, what acts edits the setup.
+    auto editing = false;
+
     while (hostMessageFifo.getNumReady() > 0)
     {
         int start1, size1, start2, size2;
@@ -423,9 +469,13 @@ void HostedInstrument::actOnMessagesUpTo (juce::int64 tick)
 
         // One of a playback not yet taken up waits for it.
         if (message.tick > tick || message.playback > playbackTaken.load (std::memory_order_relaxed))
-            return;
+            break;
 
-        setupEdited = true;
+        if (holdingSetup && ! editing)
+        {
+            beginSetupEdit();
+            editing = true;
+        }
 
         if (message.parameter >= 0)
             applyParameter (message.parameter, message.value);
@@ -434,6 +484,9 @@ void HostedInstrument::actOnMessagesUpTo (juce::int64 tick)
 
         hostMessageFifo.finishedRead (1);
     }
+
+    if (editing)
+        endSetupEdit();
 }
 
 void HostedInstrument::applyParameter (int index, float value)
@@ -445,6 +498,11 @@ void HostedInstrument::applyParameter (int index, float value)
     outputChannel = settings.outputChannel;
     clock.setChoice (settings.clock == InstrumentSettings::Clock::free ? HostClock::Choice::free : HostClock::Choice::host);
     playbackChoice = settings.playback;
+
+    // Running on, the world is no longer a setup.
+    if (settings.playback == Playback::runsOn)
+        holdingSetup = tickingPlayback = false;
+
     // The host knows its own change: the world does not report it back.
     worldValues[(size_t) index] = HostParameters::valueOf (settings, index);
     settingsChangedElsewhere = true;
@@ -462,7 +520,7 @@ void HostedInstrument::sendNoteOnMessage (int noteNumber, float velocity)
         return;
     }
 
-    playedNotes[(size_t) start1] = { currentTick, noteNumber, velocity, playbackTaken.load (std::memory_order_relaxed) };
+    playedNotes[(size_t) start1] = { currentTick, noteNumber, velocity, noteGeneration.load (std::memory_order_relaxed) };
     playedNoteFifo.finishedWrite (1);
 }
 
@@ -480,24 +538,30 @@ void HostedInstrument::process (juce::MidiBuffer& midi, int numSamples, bool off
     const auto blockEnd = position + juce::jmax (0, numSamples);
     const auto block = clock.advance (hostPosition, numSamples);
 
-    const auto fromSetup = followsSetup();
-
-    // Following the setup, each start and stop of the transport begins a playback of its own.
-    if (fromSetup && block.playing != audioPlaying)
+    // Following the setup, each start and stop of the transport begins a playback of its own; with
+    // the free clock there is no transport, and the world runs on.
+    if (playbackChoice.load() == Playback::fromSetup)
     {
-        audioPlaying = block.playing;
-        playbackTick.store (ticksPassed);
-        playbackPlaying.store (block.playing);
-        playbackCount.store (++audioPlayback, std::memory_order_release);
+        const auto event = clock.getSource() == HostClock::Source::free ? TransportEvent::runOn : (block.playing ? TransportEvent::play : TransportEvent::stop);
+
+        if (event != audioEvent)
+        {
+            audioEvent = event;
+            playbackTick.store (ticksPassed);
+            playbackEvent.store (event);
+            playbackCount.store (++audioPlayback, std::memory_order_release);
+        }
+    }
+    else
+    {
+        audioEvent = TransportEvent::runOn;
     }
 
     queueParameterChanges (block);
     queueHostMessages (midi, block);
     midi.clear();
 
-    // Stopped with a setup to arrange, the world does not run ahead: it is the setup.
-    const auto holdsTheSetup = fromSetup && ! block.playing;
-    ticksKnownUntil.store (holdsTheSetup ? ticksPassed : ticksPassed + block.count + inputDelayTicks - 1, std::memory_order_release);
+    ticksKnownUntil.store (ticksPassed + block.count + inputDelayTicks - 1, std::memory_order_release);
     notify();
 
     // Processing stopped, or the transport did: what sounds ends at the block's first sample.
@@ -509,7 +573,10 @@ void HostedInstrument::process (juce::MidiBuffer& midi, int numSamples, bool off
 
     // Stopped, the world holds still once it has run the ticks it could run ahead; offline that is
     // waited for, so that a bounce holds the same world whatever the threads did.
-    while (offline && ! block.playing && (playbackTaken.load (std::memory_order_acquire) != audioPlayback || ticksDone.load (std::memory_order_acquire) < ticksKnownUntil.load()) && playedNoteFifo.getFreeSpace() >= playedNotesPerTick && isThreadRunning())
+    // Following a setup, what arrived has arranged it by then.
+    const auto arranging = followsSetup() && ! block.playing;
+
+    while (offline && ! block.playing && (playbackTaken.load (std::memory_order_acquire) != audioPlayback || ticksDone.load (std::memory_order_acquire) < ticksKnownUntil.load() || (arranging && hostMessageFifo.getNumReady() > 0)) && playedNoteFifo.getFreeSpace() >= playedNotesPerTick && isThreadRunning())
     {
         notify();
         tickDone.wait (50);
@@ -624,7 +691,7 @@ void HostedInstrument::writePlayedNotes (juce::MidiBuffer& midi, juce::int64 upT
         const auto played = playedNotes[(size_t) start1];
 
         // Notes the world played ahead for a playback that has ended are never heard.
-        if (played.playback != audioPlayback)
+        if (played.playback != noteGeneration.load (std::memory_order_acquire))
         {
             playedNoteFifo.finishedRead (1);
             continue;

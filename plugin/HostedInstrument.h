@@ -191,21 +191,36 @@ private:
     std::array<std::atomic<bool>, HostParameters::count> hostValueChanged {};
     std::array<std::atomic<float>, HostParameters::count> worldValues {};
 
-    // The setup (under the world's lock), and whether the world changed since it was last the setup.
+    // The setup, under the world's lock. While the transport is stopped the world holds it: it is
+    // the setup, run ahead by the ticks that start the next playback (ticks draw nothing random,
+    // so they depend on the setup alone); an edit of the setup runs them again from it.
     std::atomic<Playback> playbackChoice { Playback::runsOn };
     std::optional<SceneRecord> setup;
-    bool setupEdited = false;
+    bool holdingSetup = false;
     bool tickingPlayback = false;
-    // Audio thread to ticking thread: each start and stop of the transport begins a new playback
-    // number; notes and messages of an older one are dropped. Set by the audio thread, the count
-    // last.
+    juce::int64 holdTick = 0;
+    // Notes of ticks run ahead from a setup that has changed since are never heard: each change
+    // begins a new generation of notes, and the audio thread drops notes of an older one.
+    std::atomic<juce::int64> noteGeneration { 0 };
+
+    // Audio thread to ticking thread: each start and stop of the transport, following a setup, is
+    // a new playback number; host messages of an older one are dropped. Set by the audio thread,
+    // the count last.
     std::atomic<juce::int64> playbackTick { 0 };
-    std::atomic<bool> playbackPlaying { false };
+    enum class TransportEvent
+    {
+        stop,
+        play,
+        // The free clock: the world runs on, no setup.
+        runOn
+    };
+
+    std::atomic<TransportEvent> playbackEvent { TransportEvent::stop };
     std::atomic<juce::int64> playbackCount { 0 };
     // The playback the ticking thread has taken up, published after its ticksDone.
     std::atomic<juce::int64> playbackTaken { 0 };
     juce::int64 audioPlayback = 0;
-    bool audioPlaying = false;
+    TransportEvent audioEvent = TransportEvent::stop;
 
     std::atomic<int> lateNotes { 0 };
     std::atomic<int> droppedNotes { 0 };
@@ -217,6 +232,9 @@ private:
     void actOnMessagesDueNow();
     bool takeUpPlayback();
     bool followsSetup() const noexcept;
+    void holdSetup (juce::int64 tick);
+    void beginSetupEdit();
+    void endSetupEdit();
     void applyParameter (int index, float value);
     InstrumentSettings::Clock clockSetting() const noexcept;
     /** With the world's lock held. */

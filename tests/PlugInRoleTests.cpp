@@ -3,7 +3,9 @@
 #include <helpers/Box2DPrinting.h>
 #include <helpers/EditorFixture.h>
 #include <helpers/MessageLoop.h>
+#include <helpers/ScriptedPlayHead.h>
 #include <plugin/HostedProcessor.h>
+#include <set>
 #include <standalone/PluginProcessor.h>
 
 namespace
@@ -405,4 +407,71 @@ TEST (PlugInState, ATruncatedOrDeeplyNestedStateChangesNothing)
         loadState (processor, bad);
         EXPECT_EQ (stateOf (processor), whole);
     }
+}
+
+// Following the host's transport from the setup: what arrives while it is stopped arranges the
+// setup at once; what a playback adds is gone when it stops, and the world is the setup again.
+TEST (PlugInSetup, WhenTheTransportStopsTheWorldIsTheSetupAgain)
+{
+    HostedProcessor processor;
+    auto& hosted = processor.getHostedInstrument();
+    ScriptedPlayHead transport (48000.0, 110.0);
+    auto playing = false;
+    transport.playingAt = [&] (juce::int64)
+    { return playing; };
+    processor.setPlayHead (&transport);
+    processor.setNonRealtime (true);
+    processor.prepareToPlay (48000.0, 512);
+    juce::AudioBuffer<float> audio (2, 512);
+
+    const auto blocks = [&] (int count, int note)
+    {
+        for (int i = 0; i < count; ++i)
+        {
+            juce::MidiBuffer midi;
+
+            if (i == 0 && note > 0)
+                midi.addEvent (juce::MidiMessage::noteOn (1, note, (juce::uint8) 90), 0);
+
+            processor.processBlock (audio, midi);
+            transport.advance (512);
+        }
+    };
+
+    const auto sceneText = [&]
+    { return hosted.getScene().toXml()->toString(); };
+
+    blocks (10, 60);
+    EXPECT_EQ (ballCount (hosted), 1u);
+    const auto setup = sceneText();
+
+    playing = true;
+    blocks (200, 64);
+    EXPECT_EQ (ballCount (hosted), 2u);
+    // Playing, the project keeps the setup, not the performance.
+    EXPECT_EQ (sceneText(), setup);
+
+    playing = false;
+    blocks (10, 67);
+    EXPECT_EQ (ballCount (hosted), 2u);
+    playing = true;
+    blocks (200, 0);
+    playing = false;
+    blocks (10, 0);
+
+    // The ball the first playback dropped is gone; the one dropped while stopped is in the setup.
+    EXPECT_EQ (ballCount (hosted), 2u);
+    EXPECT_NE (sceneText(), setup);
+    {
+        const juce::ScopedLock lock (hosted.getLock());
+        std::set<int> notes;
+
+        for (const auto& ball : hosted.getInstrument().getWorld().getBalls())
+            notes.insert (ball->note);
+
+        EXPECT_EQ (notes, (std::set<int> { 60, 67 }));
+    }
+
+    processor.releaseResources();
+    processor.setPlayHead (nullptr);
 }
