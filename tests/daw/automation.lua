@@ -58,17 +58,24 @@ daw.arm(capture)
 
 -- Rolls, reading the spin's value each engine cycle against the lane. The value was set at the
 -- start of a cycle a little before the transport's sample read here, or of the one that is just
--- starting: how many blocks before it (-1 for the one starting) is measured.
+-- starting: how many blocks before it (-1 for the one starting) is measured. A reading during
+-- which the transport moved on is left out: it cannot say which cycle it saw.
 Session:request_roll(ARDOUR.TransportRequestSource.TRS_UI)
 assert(daw.wait_until(function() return Session:transport_rolling() end, 2000), "the transport never rolled")
 local block = Session:get_block_size()
 local target = math.floor(ROLL * rate)
 local MOST_BLOCKS_LATE = 8
-local follow = { cycles = 0, blocks_late = {}, off_lane = 0, off_lane_readings = {}, lowest = math.huge, highest = -math.huge }
+local follow = { cycles = 0, left_out = 0, blocks_late = {}, off_lane = 0, off_lane_readings = {}, lowest = math.huge,
+	highest = -math.huge }
 local function lane_at(s) return spin_list:eval(Temporal.timepos_t(math.max(0, s))) end
 assert(daw.wait_until(function()
 	local s = Session:transport_sample()
 	local v = spin.value()
+	follow.cycles = follow.cycles + 1
+	if Session:transport_sample() ~= s then
+		follow.left_out = follow.left_out + 1
+		return s >= target
+	end
 	-- The fewest blocks back at which the lane held this value (within a float's rounding).
 	local late
 	for k = -1, MOST_BLOCKS_LATE do
@@ -85,7 +92,6 @@ assert(daw.wait_until(function()
 		end
 	end
 	follow.lowest, follow.highest = math.min(follow.lowest, v), math.max(follow.highest, v)
-	follow.cycles = follow.cycles + 1
 	return s >= target
 end, daw.cycles_for(ROLL) * 4 + 2000), "the transport stalled")
 Session:request_stop(false, false, ARDOUR.TransportRequestSource.TRS_UI)

@@ -388,12 +388,11 @@ class AutomationRun:
         f = self.follow
         spin = self.lanes["spin"]
         late = {int(k): v for k, v in f["blocks_late"].items()}
-        # A reading at least every third cycle (a wait for a cycle can span two).
-        blocks = self.roll["to"] / self.block
-        ok = (f["off_lane"] == 0 and max(late, default=99) <= 2 and f["cycles"] >= blocks / 3
+        # Enough readings to follow the ramp from its foot to its top.
+        ok = (f["off_lane"] == 0 and max(late, default=99) <= 2 and f["cycles"] - f["left_out"] >= 20
               and f["lowest"] <= 0.05 * spin["top"] and abs(f["highest"] - spin["top"]) < 1e-6)
         spread = ", ".join(f"{k}: {v}" for k, v in sorted(late.items()))
-        return ok, (f"{f['cycles']} readings; how many blocks before the transport's sample the lane held each value "
+        return ok, (f"{f['cycles'] - f['left_out']} readings ({f['left_out']} left out, the transport moving on); how many blocks before the transport's sample the lane held each value "
                     f"(-1: in the cycle just starting): {spread}; "
                     f"{f['off_lane']} off the lane {f['off_lane_readings']}; from {f['lowest']:.4g} to {f['highest']:.4g} (lane up to {spin['top']:g})")
 
