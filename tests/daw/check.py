@@ -549,15 +549,20 @@ SCENARIOS = {"grid": GridRun, "automation": AutomationRun, "setup": SetupRun}
 
 
 def same_notes(first_path, second_path, label):
-    """Two formats given the same song play the same notes at the same grid points, over the part of
-    each roll that both played: a stop lands on a block boundary that can differ by a block."""
+    """Two formats given the same song play the same notes at the same grid points, in the part of
+    each roll that both played: a stop lands on a block boundary that can differ by a block, and
+    the next roll starts there."""
     runs = [GridRun(Output(path)) for path in (first_path, second_path)]
-    ends = [min(run.rolls[i]["to"] for run in runs) for i in range(len(runs[0].rolls))]
-    played = [Counter((run.grid_of_sample(e["sample"])[0], e["note"]) for e in run.ons
-                      if run.roll_of(e) and e["sample"] < ends[run.roll_of(e) - 1]) for run in runs]
+    spans = [(max(run.rolls[i]["from"] for run in runs), min(run.rolls[i]["to"] for run in runs))
+             for i in range(len(runs[0].rolls))]
+
+    def in_both(run, e):
+        return run.roll_of(e) and spans[run.roll_of(e) - 1][0] <= e["sample"] < spans[run.roll_of(e) - 1][1]
+
+    played = [Counter((run.grid_of_sample(e["sample"])[0], e["note"]) for e in run.ons if in_both(run, e)) for run in runs]
     ok = played[0] == played[1] and sum(played[0].values()) > 0
     print(f"{'PASS' if ok else 'FAIL'} {label}: both formats play the same notes at the same grid points: "
-          f"{sum(played[0].values())} and {sum(played[1].values())} notes before the earlier stop of each roll, "
+          f"{sum(played[0].values())} and {sum(played[1].values())} notes in the spans of the rolls that both played, "
           f"{sum((played[0] - played[1]).values())} only in the first, {sum((played[1] - played[0]).values())} only in the second")
     return 0 if ok else 1
 
