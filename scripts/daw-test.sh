@@ -13,7 +13,10 @@ started=$SECONDS
 scripts/install-deps.sh daw
 
 cmake --preset release >/dev/null
-cmake --build --preset release
+# The LV2 build loads the plug-in to describe it, and the plug-in opens an X display even with no
+# window: with DISPLAY unset it takes :0, and dies if another program's X server there goes away.
+# A display that does not exist keeps it to itself.
+DISPLAY=:9999 cmake --build --preset release
 
 status=0
 tests/daw/run.sh build/Kelvor_artefacts/Release build/daw-test || status=$?
