@@ -44,8 +44,10 @@ package_packages=(
 daw_packages=(
     # Ardour 7: its headless Lua tool (ardour7-lua) and its VST3 scanner.
     ardour
-    # Reads the MIDI files Ardour records, with a parser of its own.
-    python3-mido
+    # ACE Reasonable Synth, the synth that the plug-in plays in the exported sessions.
+    ardour-lv2-plugins
+    # Reads the MIDI files Ardour records, with a parser of its own, and the audio it exports.
+    python3-mido python3-numpy
 )
 
 packages=("${build_packages[@]}")

@@ -5,16 +5,21 @@
     check.py same-notes OUTPUT OUTPUT LABEL    (two formats' runs of the grid scenario)
 
 OUTPUT holds the scenario's lines "KEY {json}" (see tests/daw/*.lua); the MIDI files that Ardour
-recorded are read back with mido. Prints one line a check, "PASS" or "FAIL", the label, the check
+recorded are read back with mido, the audio it exported with numpy, the plug-in's state in the
+saved session with plugin_state.py. Prints one line a check, "PASS" or "FAIL", the label, the check
 and what was measured; exits 1 if a check failed, 2 if the scenario did not run to its end.
 """
 
 import json
 import math
+import struct
 import sys
 from collections import Counter, defaultdict, deque
 
 import mido
+import numpy
+
+import plugin_state
 
 # Every note the instrument plays lasts this long.
 NOTE_SECONDS = 0.1
@@ -29,12 +34,13 @@ class Output:
 
     def __init__(self, path):
         self.values = defaultdict(list)
-        self.done = False
+        # How many of the scenario's runs of Ardour printed their last line.
+        self.done = 0
         with open(path, encoding="utf-8", errors="replace") as f:
             for line in f:
                 key, _, rest = line.rstrip("\n").partition(" ")
                 if key == "DONE":
-                    self.done = True
+                    self.done += 1
                 elif key.isupper() and rest.startswith(("{", "[")):
                     self.values[key].append(json.loads(rest))
 
@@ -270,17 +276,294 @@ class GridRun:
     ]
 
 
-SCENARIOS = {"grid": GridRun}
+def is_note_on_event(event):
+    return is_note_on(event["status"], event["vel"])
+
+
+# The plug-in's parameters as hosts show them: name -> (lowest, highest, how many values; None if
+# continuous). An LV2 host gets them in these ranges; a VST3 host gets them normalised to 0..1,
+# with the number of values of a choice.
+PARAMETERS = {
+    "Spin": (0, 1, None),
+    "Sides": (3, 9, 7),
+    "Scale": (0, 2, 3),
+    "Key": (0, 11, 12),
+    "Output channel": (1, 16, 16),
+    "Input channel": (1, 16, 16),
+    "Clock": (0, 1, 2),
+    "Playback": (0, 1, 2),
+}
+
+
+def describe_parameter(p):
+    text = f"{p['label']} {p['lower']:g}..{p['upper']:g}"
+    if p.get("toggled"):
+        text += " toggle"
+    elif p.get("steps"):
+        text += f" in {p['steps']} steps"
+    if p.get("unit_format"):
+        text += f" ({p['unit_format']})"
+    if p.get("labels"):
+        text += " [" + ", ".join(f"{x['value']:g}={x['label']}" for x in p["labels"]) + "]"
+    return text
+
+
+class AutomationRun:
+    """One run of automation.lua: the parameters as Ardour lists them, a step of "Sides" and a ramp
+    of "Spin" played from their lanes."""
+
+    def __init__(self, out):
+        self.setup = out.one("SETUP")
+        self.format = self.setup["format"]
+        self.rate = self.setup["rate"]
+        self.bpm = self.setup["bpm"]
+        self.block = self.setup["block"]
+        self.ardour_tpb = self.setup["ticks_per_beat"]
+        self.ardour_ticks_per_tick = self.ardour_tpb // TICKS_PER_BEAT_OF_PLUGIN
+        self.samples_per_tick = self.rate * 60.0 / (self.bpm * TICKS_PER_BEAT_OF_PLUGIN)
+        self.params = out.one("PARAMS")
+        self.input = out.one("INPUT")
+        self.lanes = out.one("LANES")
+        self.roll = out.one("ROLL")
+        self.follow = out.one("FOLLOW")
+        self.probe_out = out.one("PROBE_OUT")
+        self.regions = out.one("REGIONS")
+        self.state_at = out.one("STATE")
+        # The roll starts at the song's start: tick k lies at k samples_per_tick.
+        self.played = sorted((round(e["sample"] / self.samples_per_tick), e["note"])
+                             for e in self.probe_out["events"] if is_note_on_event(e))
+        self.recorded = sorted((round(n["ticks"] / self.ardour_ticks_per_tick), n["note"])
+                               for region in self.regions for n in read_take(region, self.ardour_tpb))
+        step = self.lanes["sides"]
+        self.step_tick = step["step_ticks"] // self.ardour_ticks_per_tick
+        # The step comes in the block that holds it or in the first block from it, and acts at the
+        # fourth tick after the last one at or before that block.
+        self.acts = self.step_tick + INPUT_DELAY_TICKS
+
+    def check_parameters(self):
+        by_name = {p["label"]: p for p in self.params}
+        wrong = []
+        for name, (low, high, values) in PARAMETERS.items():
+            p = by_name.get(name)
+            if p is None:
+                wrong.append(f"{name} missing")
+                continue
+            if self.format == "LV2":
+                ok = (p["lower"], p["upper"]) == (low, high)
+            else:
+                ok = (p["lower"], p["upper"]) == (0, 1)
+                # Ardour makes a two-valued choice a toggle and gives a longer one its number of values.
+                if values == 2:
+                    ok = ok and p["toggled"]
+                elif name in ("Scale", "Key"):
+                    ok = ok and p["steps"] == values
+            if not ok:
+                wrong.append(describe_parameter(p))
+        listed = "; ".join(describe_parameter(p) for p in self.params)
+        return not wrong, f"{len(self.params)} parameters: {listed}" + (f"; not as expected: {', '.join(wrong)}" if wrong else "")
+
+    def check_recorded_as_played(self):
+        ok = self.played == self.recorded and self.probe_out["lost"] == 0 and bool(self.played)
+        return ok, f"{len(self.played)} Note Ons played, {len(self.recorded)} recorded, the same ticks and notes: {self.played == self.recorded}"
+
+    def check_sides_step(self):
+        step = self.lanes["sides"]
+        # Where the step lies in its 32nd note: it must be more than a block from either end, or the
+        # block it comes in could begin in another tick.
+        into = step["step_sample"] - self.step_tick * self.samples_per_tick
+        clear = self.block < into < self.samples_per_tick - self.block
+        details, ok = [], clear
+        for source, notes in (("recorded", self.recorded), ("played", self.played)):
+            after = [t for t, _ in notes if t >= self.acts]
+            before = [t for t, _ in notes if self.acts - TICKS_PER_BEAT_OF_PLUGIN <= t < self.acts]
+            ok = ok and not after and bool(before)
+            details.append(f"{source}: {len(before)} Note Ons in the beat before, {len(after)} from it on"
+                           + (f" (ticks {sorted(set(after))[:8]})" if after else ""))
+        last = max((t for t, _ in self.recorded), default=None)
+        return ok, (f"lane steps from {step['from']} to {step['to']} at beat {step['step_ticks'] / self.ardour_tpb:g} "
+                    f"(tick {self.step_tick}, {into:g} samples into it, blocks of {self.block}), acts at tick {self.acts}; "
+                    f"{'; '.join(details)}; the last Note On at tick {last}, the roll ends at tick {self.roll['to'] / self.samples_per_tick:.1f}")
+
+    def check_spin_follows(self):
+        f = self.follow
+        spin = self.lanes["spin"]
+        late = {int(k): v for k, v in f["blocks_late"].items()}
+        # Enough readings to follow the ramp from its foot to its top.
+        ok = (f["off_lane"] == 0 and max(late, default=99) <= 2 and f["cycles"] - f["left_out"] >= 20
+              and f["lowest"] <= 0.05 * spin["top"] and abs(f["highest"] - spin["top"]) < 1e-6)
+        spread = ", ".join(f"{k}: {v}" for k, v in sorted(late.items()))
+        return ok, (f"{f['cycles'] - f['left_out']} readings ({f['left_out']} left out, the transport moving on); how many blocks before the transport's sample the lane held each value "
+                    f"(-1: in the cycle just starting): {spread}; "
+                    f"{f['off_lane']} off the lane {f['off_lane_readings']}; from {f['lowest']:.4g} to {f['highest']:.4g} (lane up to {spin['top']:g})")
+
+    def check_state_after_stop(self):
+        state = plugin_state.read(self.state_at["session"], self.state_at["snapshot"])
+        at_stop = self.follow["at_stop"]
+        sides = self.lanes["sides"]
+        # The lane's value at the stop in the plug-in's own range (VST3 lanes are normalised).
+        plain_sides = 3 + (at_stop["sides"] - sides["lower"]) / (sides["upper"] - sides["lower"]) * 6
+        ok = (state["format"] == self.format and abs(state["params"]["sides"] - plain_sides) < 1e-6
+              and abs(state["params"]["spin"] - at_stop["spin"]) < 1e-4)
+        return ok, (f"the lanes at the stop: sides {plain_sides:g}, spin {at_stop['spin']:g}; the saved {state['format']} state: "
+                    f"sides {state['params']['sides']:g}, spin {state['params']['spin']:g}")
+
+    CHECKS = [
+        ("Ardour lists the eight parameters in their ranges", check_parameters),
+        ("the recording holds the notes the plug-in played", check_recorded_as_played),
+        ("a Sides lane's step empties the polygon four ticks on", check_sides_step),
+        ("the Spin parameter follows its ramping lane", check_spin_follows),
+        ("after the stop the project holds the lanes' values", check_state_after_stop),
+    ]
+
+
+def read_wav(path):
+    """The audio data of a WAV file (PCM or float, BWF chunks skipped), as frames x channels, with
+    its raw bytes."""
+    with open(path, "rb") as f:
+        raw = f.read()
+    if raw[:4] != b"RIFF" or raw[8:12] != b"WAVE":
+        raise ValueError(f"{path} is no WAV file")
+    at, fmt, data = 12, None, None
+    while at + 8 <= len(raw):
+        kind, size = raw[at:at + 4], struct.unpack_from("<I", raw, at + 4)[0]
+        body = raw[at + 8:at + 8 + size]
+        if kind == b"fmt ":
+            tag, channels, rate, _, _, bits = struct.unpack_from("<HHIIHH", body)
+            if tag == 0xFFFE:
+                tag = struct.unpack_from("<H", body, 24)[0]
+            fmt = (tag, channels, rate, bits)
+        elif kind == b"data":
+            data = body
+        at += 8 + size + (size & 1)
+    tag, channels, rate, bits = fmt
+    if (tag, bits) == (3, 32):
+        samples = numpy.frombuffer(data, "<f4")
+    elif (tag, bits) == (1, 16):
+        samples = numpy.frombuffer(data, "<i2") / 32768.0
+    elif (tag, bits) == (1, 32):
+        samples = numpy.frombuffer(data, "<i4") / 2.0 ** 31
+    else:
+        raise ValueError(f"{path}: format {tag} at {bits} bits")
+    return samples.reshape(-1, channels), rate, data
+
+
+def decibels(x):
+    return 20 * math.log10(x) if x > 0 else -math.inf
+
+
+class SetupRun:
+    """The three runs of setup.lua: a session whose plug-in holds a setup of balls, exported twice,
+    reopened and exported again."""
+
+    RUNS = 3
+    # Quieter than this is silence: ACE playing the balls' notes is far louder.
+    SILENCE_DBFS = -60.0
+
+    def __init__(self, out):
+        self.setup = out.one("SETUP")
+        self.format = self.setup["format"]
+        self.rate = self.setup["rate"]
+        self.samples_per_tick = self.rate * 60.0 / (self.setup["bpm"] * TICKS_PER_BEAT_OF_PLUGIN)
+        self.ardour_ticks_per_tick = self.setup["ticks_per_beat"] // TICKS_PER_BEAT_OF_PLUGIN
+        self.opened = out.values["OPENED"]
+        self.written = out.one("SCENE_WRITTEN")
+        self.state_at = out.values["STATE"][-1]
+        self.exports = {e["take"]: e for e in out.values["EXPORT"]}
+        self.audio = {}
+        for take, e in self.exports.items():
+            samples, rate, data = read_wav(e["file"])
+            self.audio[take] = {"samples": samples, "rate": rate, "data": data}
+        self.notes = {take: [(e["sample"], e["note"]) for e in x["events"] if is_note_on_event(e)]
+                      for take, x in self.exports.items()}
+
+    def figures(self, take):
+        a = self.audio[take]
+        rms = float(numpy.sqrt(numpy.mean(numpy.square(a["samples"], dtype=numpy.float64))))
+        peak = float(numpy.max(numpy.abs(a["samples"])))
+        return (f"{take}: {a['samples'].shape[0]} frames at {a['rate']} Hz, RMS {decibels(rms):.2f} dBFS, "
+                f"peak {decibels(peak):.2f} dBFS, {len(self.notes[take])} Note Ons"), rms
+
+    def same(self, first, second):
+        a, b = self.audio[first], self.audio[second]
+        differing = (int(numpy.count_nonzero(a["samples"] != b["samples"])) if a["samples"].shape == b["samples"].shape
+                     else "all")
+        same_notes = self.notes[first] == self.notes[second]
+        ok = a["data"] == b["data"] and same_notes and bool(self.notes[first])
+        return ok, (f"{first} and {second}: audio data {'identical' if a['data'] == b['data'] else 'different'} "
+                    f"({len(a['data'])} and {len(b['data'])} bytes, {differing} samples differ), "
+                    f"the plug-in's Note Ons {'the same' if same_notes else 'different'} "
+                    f"({len(self.notes[first])} and {len(self.notes[second])})")
+
+    def check_host(self):
+        chains = [self.setup["chain"]] + [o["chain"] for o in self.opened]
+        expected = ["Kelvor Project", "Kelvor DAW Test MIDI Probe", "ACE Reasonable Synth"]
+        ok = all(c == expected for c in chains) and len(self.opened) == 2
+        return ok, f"{' -> '.join(self.setup['chain'])}, the same on both openings: {ok}"
+
+    def check_exports(self):
+        lines, ok = [], True
+        for take in ("take1", "take2", "take3"):
+            e = self.exports[take]
+            text, rms = self.figures(take)
+            ok = ok and e["ok"] and e["lost"] == 0 and self.audio[take]["rate"] == self.rate
+            ok = ok and self.audio[take]["samples"].shape[0] == e["frames"] and decibels(rms) > self.SILENCE_DBFS
+            lines.append(text)
+        return ok, "; ".join(lines) + f" (silence below {self.SILENCE_DBFS:g} dBFS)"
+
+    def check_setup_sounds(self):
+        # The clip's first note drops its ball only at the fourth tick after it: notes before that
+        # come from the setup's balls.
+        first_clip = min(n["ticks"] for n in self.setup["clip"]) // self.ardour_ticks_per_tick + INPUT_DELAY_TICKS
+        ticks = [s / self.samples_per_tick for s, _ in self.notes["take1"]]
+        early = [t for t in ticks if t < first_clip]
+        return bool(early), (f"{len(self.written['balls'])} balls written into the saved state; {len(early)} Note Ons before tick "
+                             f"{first_clip}, where the clip's first ball drops (the first at tick {min(ticks, default=float('nan')):g})")
+
+    def check_two_exports(self):
+        return self.same("take1", "take2")
+
+    def check_reopened(self):
+        return self.same("take1", "take3")
+
+    def check_project_keeps_setup(self):
+        state = plugin_state.read(self.state_at["session"], self.state_at["snapshot"])
+        # Compared as the plug-in's numbers: it writes each in the fewest digits ("2" for "2.0").
+        def numbers(balls):
+            return [{k: float(numpy.float32(v)) for k, v in b.items()} for b in balls]
+
+        ok = numbers(state["balls"]) == numbers(self.written["balls"]) and state["format"] == self.format and bool(state["balls"])
+        return ok, (f"saved after reopening and exporting: {len(state['balls'])} balls, "
+                    f"{'exactly' if ok else 'not'} the {len(self.written['balls'])} written ({state['file']})")
+
+    CHECKS = [
+        ("Ardour hosts the plug-in, the probe and ACE Reasonable Synth", check_host),
+        ("the offline exports are whole and not silent", check_exports),
+        ("the setup written into the project plays from the start", check_setup_sounds),
+        ("two exports give the same audio and notes", check_two_exports),
+        ("saved, closed and reopened, the export is the same", check_reopened),
+        ("the project keeps the setup's balls exactly", check_project_keeps_setup),
+    ]
+
+
+SCENARIOS = {"grid": GridRun, "automation": AutomationRun, "setup": SetupRun}
 
 
 def same_notes(first_path, second_path, label):
-    """Two formats given the same song play the same notes at the same grid points."""
+    """Two formats given the same song play the same notes at the same grid points, in the part of
+    each roll that both played: a stop lands on a block boundary that can differ by a block, and
+    the next roll starts there."""
     runs = [GridRun(Output(path)) for path in (first_path, second_path)]
-    played = [Counter((run.grid_of_sample(e["sample"])[0], e["note"]) for e in run.ons) for run in runs]
+    spans = [(max(run.rolls[i]["from"] for run in runs), min(run.rolls[i]["to"] for run in runs))
+             for i in range(len(runs[0].rolls))]
+
+    def in_both(run, e):
+        return run.roll_of(e) and spans[run.roll_of(e) - 1][0] <= e["sample"] < spans[run.roll_of(e) - 1][1]
+
+    played = [Counter((run.grid_of_sample(e["sample"])[0], e["note"]) for e in run.ons if in_both(run, e)) for run in runs]
     ok = played[0] == played[1] and sum(played[0].values()) > 0
     print(f"{'PASS' if ok else 'FAIL'} {label}: both formats play the same notes at the same grid points: "
-          f"{sum(played[0].values())} and {sum(played[1].values())} notes, {sum((played[0] - played[1]).values())} "
-          f"only in the first, {sum((played[1] - played[0]).values())} only in the second")
+          f"{sum(played[0].values())} and {sum(played[1].values())} notes in the spans of the rolls that both played, "
+          f"{sum((played[0] - played[1]).values())} only in the first, {sum((played[1] - played[0]).values())} only in the second")
     return 0 if ok else 1
 
 
@@ -291,7 +574,7 @@ def main():
         sys.exit(f"usage: {sys.argv[0]} {{{','.join(SCENARIOS)}}} OUTPUT LABEL")
     scenario, path, label = sys.argv[1:]
     out = Output(path)
-    if not out.done:
+    if out.done < getattr(SCENARIOS[scenario], "RUNS", 1):
         print(f"FAIL {label}: the scenario did not run to its end (see {path})")
         return 2
     try:

@@ -5,6 +5,9 @@
 --   "ref":     the same notes on channel 16, also to "capture": where Ardour puts what it records
 --   "capture": armed, records two takes: a roll from the start, a stop, a roll from there on
 --
+-- The plug-in's "Playback" is "Runs on": the balls the first roll drops go on sounding in the
+-- second (from the setup, each roll would start again from the empty setup).
+--
 -- Prints SETUP, INPUT, ROLL (one a take), PHASES, PROBE_IN, PROBE_OUT and REGIONS for check.py.
 local daw = dofile(os.getenv("KELVOR_DAW_LUA") .. "/lib.lua")
 local format, dir = arg[1], arg[2]
@@ -35,6 +38,9 @@ end
 local length = math.floor((FIRST_ROLL + SECOND_ROLL + 2) * rate)
 daw.add_midi_region(kelvor, length, INPUT, "input")
 daw.add_midi_region(ref, length, ref_notes, "ref")
+
+-- "Runs on" is the second choice: 1 in LV2's own range of 0..1, and 1 normalised in VST3.
+daw.set_parameter(kelvor:nth_plugin(1), "Playback", 1, 0, 1)
 
 local chain = {}
 for i = 0, 2 do chain[#chain + 1] = kelvor:nth_plugin(i):display_name() end

@@ -7,6 +7,9 @@ daw.LV2_URI = "https://kelvor.example/plugins/kelvor-project"
 daw.VST3_NAME = "Kelvor Project"
 daw.PROBE = "Kelvor DAW Test MIDI Probe"
 daw.TPB = Temporal.ticks_per_beat
+-- tests/daw/export/float-no-dither.preset: 32-bit float at the session's rate, no dither, no
+-- normalising, so that the same music exports the same data.
+daw.EXPORT_PRESET = "519b50af-6870-4ce6-b7fe-20aa75a4ea39"
 
 -- JSON of numbers, strings, booleans, arrays and string-keyed tables.
 local function json(v)
@@ -81,6 +84,94 @@ function daw.new_midi_track(name, instrument)
 	local track = list:front()
 	track:input():disconnect_all(nil)
 	return track
+end
+
+-- ACE Reasonable Synth, Ardour's own plain synth (Debian's ardour-lv2-plugins).
+daw.ACE_URI = "https://community.ardour.org/node/7596"
+
+function daw.add_synth(track, index)
+	local synth = ARDOUR.LuaAPI.new_plugin(Session, daw.ACE_URI, ARDOUR.PluginType.LV2, "")
+	assert(not synth:isnil(), "ACE Reasonable Synth is not found (ardour-lv2-plugins)")
+	assert(track:add_processor_by_index(synth, index, nil, true) == 0, "the synth was not added")
+	return synth
+end
+
+-- Ardour 7.3's Lua names no PluginPropertyAutomation (an LV2 property's automation); it comes
+-- right after PluginAutomation in its enum.
+local PROPERTY_AUTOMATION = ARDOUR.AutomationType.PluginAutomation + 1
+
+-- Every parameter that Ardour can automate on a plug-in, as it describes them: an LV2 plug-in's
+-- parameters are properties (patch:writable) in their own ranges, a VST3 plug-in's are ports,
+-- normalised. Each entry: label, kind, the control, and what the descriptor says.
+function daw.plugin_parameters(proc)
+	local auto = proc:to_automatable()
+	local list = {}
+	for param in auto:all_automatable_params():iter() do
+		local control = auto:automation_control(param, false)
+		if not control:isnil() then
+			local d = control:desc()
+			local entry = { label = d.label, id = param:id(), control = control, lower = d.lower, upper = d.upper,
+				default = d.normal, toggled = d.toggled, integer_step = d.integer_step, enumeration = d.enumeration,
+				steps = d.rangesteps, unit_format = d.print_fmt, labels = {} }
+			if param:type() == ARDOUR.AutomationType.PluginAutomation then
+				entry.kind = "port"
+				-- Only a port's descriptor is handed out writable, which the scale points need.
+				local ok, _, _, pd = pcall(ARDOUR.LuaAPI.plugin_automation, proc, param:id())
+				if ok then
+					for name, value in pairs(ARDOUR.LuaAPI.desc_scale_points(pd)) do
+						entry.labels[#entry.labels + 1] = { label = name, value = value }
+					end
+					table.sort(entry.labels, function(a, b) return a.value < b.value end)
+				end
+			elseif param:type() == PROPERTY_AUTOMATION then
+				entry.kind = "property"
+			end
+			if entry.kind then list[#list + 1] = entry end
+		end
+	end
+	return list
+end
+
+-- The parameter of this label, with the value as Ardour gives it the plug-in: a port's value as
+-- the plug-in holds it, a property's as Ardour last sent it (Ardour 7.3 keeps no other).
+function daw.parameter(proc, label)
+	for _, p in ipairs(daw.plugin_parameters(proc)) do
+		if p.label == label then
+			p.value = function()
+				if p.kind == "port" then return ARDOUR.LuaAPI.get_processor_param(proc, p.id) end
+				return p.control:get_value()
+			end
+			-- The host's value of a plain value within the plug-in's own range low..high: the same
+			-- in LV2, normalised in VST3.
+			p.host_value = function(plain, low, high)
+				return p.lower + (plain - low) / (high - low) * (p.upper - p.lower)
+			end
+			return p
+		end
+	end
+	error("the plug-in has no parameter " .. label)
+end
+
+-- Sets a parameter now, as a user would, and waits for the engine to hand it over.
+function daw.set_parameter(proc, label, plain, low, high)
+	local p = daw.parameter(proc, label)
+	p.control:set_value(p.host_value(plain, low, high), PBD.GroupControlDisposition.NoGroup)
+	daw.wait_engine(0.1)
+	return p
+end
+
+-- An automation lane that playback follows: points { { sample, plain value }, ... }, joined by
+-- straight lines, or held until the next point if `steps`. A MIDI track's lanes are kept in beats,
+-- to the tick: two points less than a tick apart fall together.
+function daw.set_lane(p, points, low, high, steps)
+	local list = p.control:to_ctrl():list()
+	list:clear_list()
+	list:set_interpolation(steps and Evoral.InterpolationStyle.Discrete or Evoral.InterpolationStyle.Linear)
+	for _, point in ipairs(points) do
+		list:add(Temporal.timepos_t(point[1]), p.host_value(point[2], low, high), false, false)
+	end
+	p.control:set_automation_state(ARDOUR.AutoState.Play)
+	return list
 end
 
 -- A probe at this place of the track's processors (0 is before the instrument).
@@ -170,6 +261,13 @@ local PROBE_HEADER, PROBE_FIELDS = 8, 5
 
 function daw.probe_count(probe)
 	return probe:to_insert():plugin(0):to_luaproc():shmem():atomic_get_int(0)
+end
+
+-- Forgets what a probe has seen.
+function daw.probe_reset(probe)
+	local shm = probe:to_insert():plugin(0):to_luaproc():shmem()
+	shm:atomic_set_int(1, 0)
+	shm:atomic_set_int(0, 0)
 end
 
 function daw.probe_events(probe)

@@ -3,8 +3,9 @@
 #   tests/daw/run.sh <build folder of the plug-ins> <artifact dir>
 # The build folder holds LV2/Kelvor Project.lv2 and VST3/Kelvor Project.vst3. Each scenario is an
 # ardour7-lua script run once a line of the table below, with a session and its printed lines kept
-# in the artifact dir; check.py checks them. Needs no display, sound card or JACK: Ardour runs on its
-# dummy backend, in real time. Exits 1 if any check failed.
+# in the artifact dir; check.py checks them. "setup" runs three times on one session (create, export,
+# reopen), with its plug-in's state rewritten on disk after the first. Needs no display, sound card
+# or JACK: Ardour runs on its dummy backend, in real time. Exits 1 if any check failed.
 set -euo pipefail
 
 plugins="$(realpath "$1")"
@@ -17,7 +18,13 @@ runs=(
     "grid LV2 140 44100"
     "grid VST3 100 48000"
     "grid VST3 140 44100"
+    "automation LV2 100 48000"
+    "automation VST3 100 48000"
+    "setup LV2 100 48000"
+    "setup VST3 100 48000"
 )
+# The setup scenario's plug-in holds this many balls at rest.
+SETUP_BALLS=50
 
 rm -rf "$artifacts"
 mkdir -p "$artifacts"
@@ -27,13 +34,16 @@ mkdir -p "$artifacts"
 work="$(mktemp -d /tmp/kelvor-daw.XXXXXX)"
 trap 'rm -rf "$work"' EXIT
 export HOME="$work/home"
-mkdir -p "$HOME/.config/ardour7/scripts" "$HOME/.vst3"
+mkdir -p "$HOME/.config/ardour7/scripts" "$HOME/.config/ardour7/export" "$HOME/.vst3"
 cp "$here/probe.lua" "$HOME/.config/ardour7/scripts/kelvor_daw_probe.lua"
+# Exports without dither: the same music gives the same data.
+cp "$here"/export/*.preset "$HOME/.config/ardour7/export/"
 
 # A JUCE plug-in opens an X display even with no window; one that does not exist keeps it from
 # taking the display of whatever else runs here.
 export DISPLAY=:9999
-export LV2_PATH="$plugins/LV2"
+# Ours, and Ardour's own synth from Debian's ardour-lv2-plugins.
+export LV2_PATH="$plugins/LV2:/usr/lib/lv2"
 export KELVOR_DAW_LUA="$here"
 
 # ardour7-lua never scans for VST3 plug-ins: it reads the cache that Ardour's scanner writes for the
@@ -55,8 +65,18 @@ for run in "${runs[@]}"; do
     started=$SECONDS
     # A run is judged by what the script printed, not by the tool's exit status: ardour7-lua 7.3
     # can abort while exiting after a run that went well. The time limit only stops a hung run.
-    timeout 300 ardour7-lua "$here/$scenario.lua" "$format" "$artifacts/$name" "$bpm" "$rate" \
-        >"$artifacts/$name.out" 2>"$artifacts/$name.err" || true
+    if [ "$scenario" = setup ]; then
+        session="$artifacts/$name"
+        {
+            timeout 300 ardour7-lua "$here/setup.lua" create "$format" "$session" "$bpm" "$rate" || true
+            /usr/bin/python3 "$here/plugin_state.py" put-scene "$session" "$name" "$SETUP_BALLS" || true
+            timeout 300 ardour7-lua "$here/setup.lua" export "$format" "$session" "$bpm" "$rate" || true
+            timeout 300 ardour7-lua "$here/setup.lua" reopen "$format" "$session" "$bpm" "$rate" || true
+        } >"$artifacts/$name.out" 2>"$artifacts/$name.err"
+    else
+        timeout 300 ardour7-lua "$here/$scenario.lua" "$format" "$artifacts/$name" "$bpm" "$rate" \
+            >"$artifacts/$name.out" 2>"$artifacts/$name.err" || true
+    fi
     echo "$scenario, $label: Ardour ran for $((SECONDS - started)) s"
     checked=0
     /usr/bin/python3 "$here/check.py" "$scenario" "$artifacts/$name.out" "$label" >"$artifacts/$name.checks" || checked=$?
