@@ -11,7 +11,7 @@
 //   KelvorBenchmark --measure-peak-memory       (prints the peak resident memory at the ball limit)
 //   KelvorBenchmark --files-only                (only the recording's and the renderer's figures)
 //   KelvorBenchmark --feedback-loop [--limit N] (the feedback-loop measurement, at the ball limit or N)
-//   KelvorBenchmark --plugin-blocks             (the plug-in's processBlock in real time, 100 and 1,000 balls)
+//   KelvorBenchmark --plugin-blocks             (the plug-in's processBlock in real time, 100 and 1,000 balls, with automation; its project saved and loaded)
 // KelvorBenchmarkStock is the same program on the engine as the framework ships it.
 
 #include <core/PluginEditor.h>
@@ -575,13 +575,15 @@ void measurePlugInBlocks()
         int balls;
         // 0: no playhead, the free clock.
         double beatsPerMinute;
+        // The host moves the spin in every block, as an automation lane does.
+        bool automated = false;
     };
 
     std::cout << "\n| Plug-in, 48 kHz, blocks of " << blockSize << " samples (" << fixed (blockMs, 1) << " ms), " << seconds
               << " s in real time | Clock | processBlock median (ms) | p99 (ms) | worst block (ms) | Tick inside the block: median / worst (ms) | Worst: inside / off the audio thread | Notes | Late notes |\n"
               << "|---|---|---:|---:|---:|---:|---:|---:|---:|\n";
 
-    for (const auto scenario : { Scenario { 100, 0.0 }, Scenario { 100, 125.0 }, Scenario { 1000, 0.0 }, Scenario { 1000, 125.0 }, Scenario { 1000, 180.0 } })
+    for (const auto scenario : { Scenario { 100, 0.0 }, Scenario { 100, 125.0 }, Scenario { 1000, 0.0 }, Scenario { 1000, 125.0 }, Scenario { 1000, 125.0, true }, Scenario { 1000, 180.0 } })
     {
         HostedProcessor processor;
         auto& hosted = processor.getHostedInstrument();
@@ -605,6 +607,16 @@ void measurePlugInBlocks()
         for (auto block = 0; block < (int) (seconds * rate / blockSize); ++block)
         {
             midi.clear();
+
+            if (scenario.automated)
+            {
+                // A quarter turn a second, give or take a little, as a lane's ramp gives it.
+                auto* spin = processor.getParameters()[0];
+                const auto value = 0.25f + 0.05f * (float) std::sin (block * 0.01);
+                spin->setValue (value);
+                spin->sendValueChangedMessageToListeners (value);
+            }
+
             const auto start = Clock::now();
             processor.processBlock (audio, midi);
             costs.push_back (millisecondsSince (start));
@@ -627,11 +639,30 @@ void measurePlugInBlocks()
         const auto tick = summarise (ticks);
         const auto worstBlock = *std::max_element (costs.begin(), costs.end());
         const auto worstTick = *std::max_element (ticks.begin(), ticks.end());
-        const auto clock = scenario.beatsPerMinute > 0.0 ? "host, " + fixed (scenario.beatsPerMinute, 0) + " bpm" : std::string ("free, 60 ms");
+        const auto clock = (scenario.beatsPerMinute > 0.0 ? "host, " + fixed (scenario.beatsPerMinute, 0) + " bpm" : std::string ("free, 60 ms")) + (scenario.automated ? ", spin automated every block" : "");
         std::cout << "| " << scenario.balls << " balls | " << clock << " | " << fixed (block.median, 4) << " | " << fixed (block.p99, 4) << " | " << fixed (worstBlock, 3) << " | "
                   << fixed (tick.median, 2) << " / " << fixed (worstTick, 2) << " | " << fixed (worstTick / worstBlock, 0) << " x | " << notes << " | "
                   << hosted.getLateNotes() << " |" << std::endl;
     }
+}
+
+/** The plug-in's project with a full polygon: saving and loading its state, and its size. */
+void measurePlugInState()
+{
+    HostedProcessor saved;
+    fillAndSettle (saved.getHostedInstrument().getInstrument().getWorld(), (int) Physics::KelvorWorld::maxBalls, quarterTurnPerSecond, 150, 50);
+    juce::MemoryBlock state;
+    const auto saves = timeEach (50, [&]
+                                 { state.reset(); saved.getStateInformation (state); });
+    HostedProcessor loaded;
+    const auto loads = timeEach (50, [&]
+                                 { loaded.setStateInformation (state.getData(), (int) state.getSize()); });
+
+    std::cout << "\n| Plug-in project, " << Physics::KelvorWorld::maxBalls << " balls | Median | p99 | Unit |\n|---|---:|---:|---|\n";
+    printRow ("getStateInformation (save)", summarise (saves), "ms", 2);
+    printRow ("setStateInformation (load, the world rebuilt)", summarise (loads), "ms", 2);
+    const auto kilobytes = (double) state.getSize() / 1024.0;
+    printRow ("Size of the state", { kilobytes, kilobytes }, "KB", 1);
 }
 } // namespace
 
@@ -676,6 +707,7 @@ int main (int argc, char** argv)
     if (arguments.contains ("--plugin-blocks"))
     {
         measurePlugInBlocks();
+        measurePlugInState();
         return 0;
     }
 
