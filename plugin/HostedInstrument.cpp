@@ -291,17 +291,13 @@ bool HostedInstrument::tickIfDue()
         actOnMessagesUpTo (next);
         currentTick = next;
         instrument.tick();
-
-        if (reportParameter)
-            settings = currentSettings();
+        settings = settingsForHost();
     }
 
     ticksDone.store (next, std::memory_order_release);
     tickDone.signal();
-
-    // A controller may have changed the spin: the host hears of it, outside the lock.
-    if (settings)
-        reportSettings (*settings, false);
+    // A controller may have changed the spin.
+    reportWorldChanges (settings);
 
     triggerAsyncUpdate();
     return true;
@@ -349,16 +345,13 @@ bool HostedInstrument::takeUpPlayback()
             holdSetup (tick);
         }
 
-        if (reportParameter)
-            settings = currentSettings();
+        settings = settingsForHost();
     }
 
     playbackTaken.store (count, std::memory_order_release);
     tickDone.signal();
-
     // A stop may bring back the setup's sides and spin.
-    if (settings)
-        reportSettings (*settings, false);
+    reportWorldChanges (settings);
 
     settingsChangedElsewhere = true;
     triggerAsyncUpdate();
@@ -728,6 +721,21 @@ void HostedInstrument::writePlayedNotes (juce::MidiBuffer& midi, juce::int64 upT
 juce::StringArray HostedInstrument::getClockNames() const
 {
     return { InstrumentSettings::clockNames.data(), (int) InstrumentSettings::clockNames.size() };
+}
+
+std::optional<InstrumentSettings> HostedInstrument::settingsForHost()
+{
+    if (! reportParameter)
+        return std::nullopt;
+
+    return currentSettings();
+}
+
+void HostedInstrument::reportWorldChanges (const std::optional<InstrumentSettings>& settings)
+{
+    // Outside the world's lock: a host may do anything when it hears of a change.
+    if (settings)
+        reportSettings (*settings, false);
 }
 
 InstrumentSettings HostedInstrument::currentSettings()

@@ -239,6 +239,9 @@ private:
     InstrumentSettings::Clock clockSetting() const noexcept;
     /** With the world's lock held. */
     InstrumentSettings currentSettings();
+    /** With the world's lock held: the settings to report once it is released, if a host listens. */
+    std::optional<InstrumentSettings> settingsForHost();
+    void reportWorldChanges (const std::optional<InstrumentSettings>& settings);
     void reportSettings (const InstrumentSettings& settings, bool gesture);
     bool pushHostMessage (const HostMessage& message);
     void sendNoteOnMessage (int noteNumber, float velocity) override;

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <core/KeyCommands.h>
 #include <core/TextNumbers.h>
+#include <map>
 #include <music/NoteStrategy.h>
 #include <music/TempoMap.h>
 
@@ -68,15 +69,21 @@ RenderScript RenderScript::parse (const juce::String& text)
         previousSeconds = action.seconds;
         const auto verb = words[1];
         const auto arguments = words.size() - 2;
-        const auto expectArguments = [&] (int count)
-        { return arguments == count; };
+
+        // How many words each action takes after its name, and what is said when it has others.
+        static const std::map<juce::String, std::pair<int, const char*>> arities {
+            { "click", { 2, "click takes a pixel X Y" } },
+            { "note", { 2, "note takes a note number and a velocity" } },
+            { "cc", { 1, "cc takes a controller value" } },
+            { "tempo", { 1, "tempo takes the beats a minute" } },
+        };
+
+        if (const auto arity = arities.find (verb); arity != arities.end() && arguments != arity->second.first)
+            return fail (arity->second.second);
 
         if (verb == "click")
         {
             double x = 0.0, y = 0.0;
-
-            if (! expectArguments (2))
-                return fail ("click takes a pixel X Y");
 
             if (! readNumber (words[2], x) || ! readNumber (words[3], y) || x < 0.0 || y < 0.0 || x >= 500.0 || y >= 500.0)
                 return fail ("click " + words[2] + " " + words[3] + " is not a pixel of the 500 x 500 editor");
@@ -87,9 +94,6 @@ RenderScript RenderScript::parse (const juce::String& text)
         }
         else if (verb == "note")
         {
-            if (! expectArguments (2))
-                return fail ("note takes a note number and a velocity");
-
             if (! readInteger (words[2], 0, 127, action.number))
                 return fail ("note number " + words[2] + " is not 0 to 127");
 
@@ -100,9 +104,6 @@ RenderScript RenderScript::parse (const juce::String& text)
         }
         else if (verb == "cc")
         {
-            if (! expectArguments (1))
-                return fail ("cc takes a controller value");
-
             if (! readInteger (words[2], 0, 127, action.number))
                 return fail ("controller value " + words[2] + " is not 0 to 127");
 
@@ -110,9 +111,6 @@ RenderScript RenderScript::parse (const juce::String& text)
         }
         else if (verb == "tempo")
         {
-            if (! expectArguments (1))
-                return fail ("tempo takes the beats a minute");
-
             if (! readNumber (words[2], action.beatsPerMinute) || ! TempoMap::isUsable (action.beatsPerMinute))
                 return fail ("tempo " + words[2] + " is not 10 to 999 beats a minute");
 
@@ -124,7 +122,7 @@ RenderScript RenderScript::parse (const juce::String& text)
                                                                          : roots;
             const auto value = verb == "key" ? words[2].toUpperCase() : words[2];
 
-            if (! expectArguments (1) || ! allowed.contains (value))
+            if (arguments != 1 || ! allowed.contains (value))
                 return fail (verb + " takes one of " + allowed.joinIntoString (" ") + (arguments >= 1 ? ", not '" + words[2] + "'" : juce::String()));
 
             action.kind = verb == "key" ? Kind::key : verb == "scale" ? Kind::scale
