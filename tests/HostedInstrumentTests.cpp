@@ -595,12 +595,22 @@ TEST (HostedInstrument, InRealTimeTheNotesAreTheOfflineOnesNoneLateNoneLeftOut)
         }
     };
 
-    for (const auto followsHost : { false, true })
+    struct Case
     {
-        SCOPED_TRACE (followsHost ? "following the host from the song's start" : "the free clock");
-        const auto playOnce = [&] (HostedInstrument& hosted, bool offline)
+        const char* what;
+        bool followsHost;
+        HostedInstrument::Playback playback;
+    };
+
+    for (const auto& [what, followsHost, playback] : { Case { "the free clock", false, HostedInstrument::Playback::runsOn },
+                                                       Case { "following the host from the song's start", true, HostedInstrument::Playback::runsOn },
+                                                       Case { "following the host, playing from the setup", true, HostedInstrument::Playback::fromSetup } })
+    {
+        SCOPED_TRACE (what);
+        const auto playOnce = [&, followsHost = followsHost, playback = playback] (HostedInstrument& hosted, bool offline)
         {
             seedHosted (hosted);
+            hosted.setPlayback (playback);
             fillWithBalls (hosted);
             hosted.prepare (run.rate, run.maximumBlock);
             ScriptedPlayHead head (run.rate);
@@ -628,8 +638,11 @@ TEST (HostedInstrument, InRealTimeTheNotesAreTheOfflineOnesNoneLateNoneLeftOut)
         const auto liveNotes = playOnce (live, false);
 
         EXPECT_GT (noteOnsOf (offlineNotes).size(), 10u);
-        EXPECT_EQ (followsHost, std::any_of (offlineNotes.begin(), offlineNotes.end(), [] (const TimedEvent& event)
-                                             { return event.sample == 0 && event.status == 0x90; }));
+        // From the setup the world is built anew, and its first notes fall a little later, but still
+        // in the ticks run before the transport plays.
+        const auto firstTicksEnd = playback == HostedInstrument::Playback::fromSetup ? 3 * samplesOf (0.06, run.rate) : 1;
+        EXPECT_EQ (followsHost, std::any_of (offlineNotes.begin(), offlineNotes.end(), [&] (const TimedEvent& event)
+                                             { return event.sample < firstTicksEnd && event.status == 0x90; }));
         EXPECT_EQ (sorted (liveNotes), sorted (offlineNotes));
         EXPECT_EQ (live.getLateNotes(), 0);
         EXPECT_EQ (live.getDroppedNotes(), 0);
