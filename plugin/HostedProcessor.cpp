@@ -57,6 +57,21 @@ bool nestsTooDeep (const char* text, size_t size)
     return false;
 }
 
+// What the framework's reader can read safely: the XML reader reads past the end of a text whose
+// last character is cut short, so the text must be whole UTF-8, and not nested too deep.
+bool isReadable (const char* data, size_t size)
+{
+    constexpr size_t header = 8;
+
+    if (size <= header)
+        return false;
+
+    const auto declared = (size_t) juce::ByteOrder::littleEndianInt (data + 4);
+    const auto length = std::min (size - header, declared);
+    const auto* text = data + header;
+    return juce::CharPointer_UTF8::isValidString (text, (int) length) && ! nestsTooDeep (text, length);
+}
+
 // Set while this thread reports the instrument's own change to the host.
 thread_local bool reportingToHost = false;
 } // namespace
@@ -177,7 +192,7 @@ void HostedProcessor::getStateInformation (juce::MemoryBlock& destData)
 
 void HostedProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
-    if (data == nullptr || sizeInBytes <= 0 || nestsTooDeep (static_cast<const char*> (data), (size_t) sizeInBytes))
+    if (data == nullptr || sizeInBytes <= 0 || ! isReadable (static_cast<const char*> (data), (size_t) sizeInBytes))
         return;
 
     const auto element = getXmlFromBinary (data, sizeInBytes);

@@ -375,7 +375,8 @@ TEST (PlugInState, AHostileSceneLoadsWhatIsSound)
     }
 }
 
-// Cut short, or nested deeper than any project of ours, a state changes nothing and is survived.
+// Cut short, nested deeper than any project of ours, or not whole UTF-8, a state changes nothing
+// and is survived.
 TEST (PlugInState, ATruncatedOrDeeplyNestedStateChangesNothing)
 {
     HostedProcessor saved;
@@ -400,7 +401,17 @@ TEST (PlugInState, ATruncatedOrDeeplyNestedStateChangesNothing)
     stream.write (deep.data(), deep.size());
     stream.flush();
 
-    for (const auto& bad : { juce::MemoryBlock (whole.getData(), whole.getSize() / 2), juce::MemoryBlock (whole.getData(), 12), nested })
+    // Whole, but its last character cut short: the framework's reader would read past its end.
+    const auto wholeText = juce::AudioProcessor::getXmlFromBinary (whole.getData(), (int) whole.getSize())->toString (juce::XmlElement::TextFormat().singleLine().withoutHeader());
+    const auto cutCharacter = wholeText.toStdString().substr (0, (size_t) wholeText.getNumBytesAsUTF8() - 20) + "</\xe9";
+    juce::MemoryBlock badCharacter;
+    juce::MemoryOutputStream characterStream (badCharacter, false);
+    characterStream.writeInt (0x21324356);
+    characterStream.writeInt ((int) cutCharacter.size());
+    characterStream.write (cutCharacter.data(), cutCharacter.size());
+    characterStream.flush();
+
+    for (const auto& bad : { juce::MemoryBlock (whole.getData(), whole.getSize() / 2), juce::MemoryBlock (whole.getData(), 12), nested, badCharacter })
     {
         HostedProcessor processor;
         loadState (processor, whole);
