@@ -44,7 +44,8 @@ kelvor_add_test_binary(KelvorUnitTests
     tests/HostedInstrumentTests.cpp
     tests/PlugInRoleTests.cpp
     tests/TextNumbersTests.cpp
-    tests/MidiClockTests.cpp)
+    tests/MidiClockTests.cpp
+    tests/SoundTests.cpp)
 
 # End-to-end: the real application in a real window under Xvfb, one script a behaviour.
 function(kelvor_add_e2e_test name script)
