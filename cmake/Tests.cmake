@@ -72,6 +72,13 @@ add_test(NAME Render.FilesReadBackWithMidoAndBadInputRefused
             "${CMAKE_CURRENT_SOURCE_DIR}/examples" "${CMAKE_CURRENT_BINARY_DIR}/render-test")
 set_tests_properties(Render.FilesReadBackWithMidoAndBadInputRefused PROPERTIES TIMEOUT 300 LABELS cli ENVIRONMENT "KELVOR_VERSION=${PROJECT_VERSION}")
 
+# The renderer's audio files from the outside: read back with Python's wave module, numpy, sox and
+# flac, and held against the MIDI file of the same script read with mido.
+add_test(NAME Render.AudioFilesSoundEveryNoteOfTheMidiFileAndBadInputRefused
+    COMMAND /usr/bin/python3 "${CMAKE_CURRENT_SOURCE_DIR}/tests/sound/render_sound_test.py" "$<TARGET_FILE:kelvor-render>"
+            "${CMAKE_CURRENT_SOURCE_DIR}/examples" "${CMAKE_CURRENT_BINARY_DIR}/render-sound-test")
+set_tests_properties(Render.AudioFilesSoundEveryNoteOfTheMidiFileAndBadInputRefused PROPERTIES TIMEOUT 300 LABELS cli)
+
 add_test(NAME Format.SourcesAreClangFormatted COMMAND "${CMAKE_CURRENT_SOURCE_DIR}/scripts/check-format.sh")
 
 # Benchmarks print figures; they are run on demand, never as tests.
