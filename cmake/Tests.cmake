@@ -4,6 +4,7 @@ include(GoogleTest)
 
 # What tests and benchmarks share: fixtures and the MIDI loopback.
 add_library(KelvorTestHelpers STATIC
+    tests/helpers/LoopbackAudio.cpp
     tests/helpers/LoopbackMidi.cpp)
 
 # Tests compile against the same JUCE configuration as the application.
@@ -45,7 +46,8 @@ kelvor_add_test_binary(KelvorUnitTests
     tests/PlugInRoleTests.cpp
     tests/TextNumbersTests.cpp
     tests/MidiClockTests.cpp
-    tests/SoundTests.cpp)
+    tests/SoundTests.cpp
+    tests/BuiltInSoundTests.cpp)
 
 # End-to-end: the real application in a real window under Xvfb, one script a behaviour.
 function(kelvor_add_e2e_test name script)

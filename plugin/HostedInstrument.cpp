@@ -107,7 +107,7 @@ bool HostedInstrument::pressKey (const juce::KeyPress& key)
 LiveInstrument::ShownSettings HostedInstrument::getShownSettings()
 {
     const auto settings = getSettings();
-    return { settings.inputChannel, settings.outputChannel, settings.scale, settings.key };
+    return { settings.inputChannel, settings.outputChannel, settings.scale, settings.key, {} };
 }
 
 InstrumentSettings HostedInstrument::getSettings()
