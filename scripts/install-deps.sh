@@ -10,6 +10,11 @@ build_packages=(
     juce-modules-source
     # The framework draws its text with a system font.
     fontconfig fonts-dejavu-core
+    # The built-in sound: the General MIDI synthesizer, the FLAC library that the framework's FLAC
+    # writer calls, and JACK's headers for the framework's JACK device (it opens libjack at run time).
+    libfluidsynth-dev libflac-dev libjack-jackd2-dev
+    # A General MIDI sound font at /usr/share/sounds/sf2/default-GM.sf2, for playing and rendering.
+    timgm6mb-soundfont
 )
 
 test_packages=(
@@ -22,6 +27,9 @@ test_packages=(
     python3-mido
     # The LV2 hosts' own library lists the plug-in and its ports.
     lilv-utils
+    # Read the audio the built-in sound plays: Python's wave with numpy, sox and flac for FLAC files,
+    # and a JACK server with the dummy driver and a JACK client in Python to record the window's sound.
+    python3-numpy sox flac jackd2 python3-jack-client
 )
 
 fuzz_packages=(
