@@ -66,6 +66,7 @@ kelvor_add_e2e_test(UnreadableStateFilesAreReported unreadable_state_test.sh)
 kelvor_add_e2e_test(WindowAnswersAtOnceWithABurstOfBallsSpinning overload_test.sh)
 kelvor_add_e2e_test(RecordingHoldsWhatWasPlayedHoweverTheApplicationEnds record_test.sh)
 kelvor_add_e2e_test(ClockIsChosenInTheOptionsMenuAndKept clock_test.sh)
+kelvor_add_e2e_test(BuiltInSoundPlaysEveryNoteOnJackAndIsKept sound_test.sh)
 
 # The renderer from the outside: its files read back by mido (Debian's python3-mido, a MIDI parser
 # this project did not write), and its answers to bad input. Debian's own Python has mido.

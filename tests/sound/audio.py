@@ -58,6 +58,19 @@ def onsets(mono, rate, rise_db=9.0, min_gap_ms=15.0, range_db=50.0):
     return found
 
 
+def dropouts(samples, rate, shortest_ms=1.0, cut_above=1e-4):
+    """Stretches of exact zeros on every channel that cut a sound off: at least shortest_ms long,
+    with a sample above cut_above in the millisecond before them (a sound that dies away reaches
+    zero from far below that). Returns (first, end) sample pairs."""
+    silent = np.all(samples == 0.0, axis=0)
+    edges = np.diff(np.concatenate(([0], silent.astype(np.int8), [0])))
+    starts, ends = np.nonzero(edges == 1)[0], np.nonzero(edges == -1)[0]
+    before = max(1, int(0.001 * rate))
+    loud = np.abs(samples).max(axis=0)
+    return [(int(start), int(end)) for start, end in zip(starts, ends)
+            if end - start >= shortest_ms * rate / 1000 and start > 0 and loud[max(0, start - before):start].max() > cut_above]
+
+
 def merged(times, gap):
     """Times closer than gap to the one kept before them are dropped: a chord is one time."""
     kept = []
@@ -80,12 +93,12 @@ def match(expected, detected, tolerance):
     return pairs, [d for i, d in enumerate(detected) if i not in taken]
 
 
-def note_ons(path):
-    """The Note Ons (velocity above 0) of a MIDI file as (seconds, channel, note, velocity), through
-    its tempo map."""
+def note_ons(path, silent_too=False):
+    """The Note Ons of a MIDI file as (seconds, channel, note, velocity), through its tempo map;
+    those of velocity 0, which a synthesizer takes for Note Offs, only with silent_too."""
     seconds, found = 0.0, []
     for message in mido.MidiFile(path):
         seconds += message.time
-        if message.type == "note_on" and message.velocity > 0:
+        if message.type == "note_on" and (message.velocity > 0 or silent_too):
             found.append((seconds, message.channel, message.note, message.velocity))
     return found
