@@ -8,7 +8,8 @@ namespace WholeFile
 {
 namespace
 {
-    /** The file's stream, keeping how far into the file anything was written. */
+    /** The file's stream, keeping how far into the file the content meant to write, whether or
+        not the disk took it. */
     class MeasuredStream final : public juce::OutputStream
     {
     public:
@@ -23,8 +24,10 @@ namespace
 
         bool write (const void* data, size_t numBytes) override
         {
+            // A write cut short leaves the position where it was: the end is where it was meant to reach.
+            const auto at = file.getPosition();
             const auto written = file.write (data, numBytes);
-            end = juce::jmax (end, file.getPosition());
+            end = juce::jmax (end, at + (juce::int64) numBytes);
             return written;
         }
 
