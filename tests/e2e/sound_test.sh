@@ -28,12 +28,8 @@ sound_cleanup()
 }
 trap sound_cleanup EXIT
 
-# Periods of 1024 frames (21 ms). In real time where the system allows it, as JACK is meant to run:
-# then the server and its clients' audio threads come before the other work of a busy machine and
-# seldom miss a period; without it the check below tells missed periods from missed notes.
-realtime=--no-realtime
-chrt --fifo 10 true 2>/dev/null && realtime=--realtime
-jackd "$realtime" -n "$JACK_DEFAULT_SERVER" -d dummy -r 48000 -p 1024 >"$ARTIFACTS/jackd.log" 2>&1 &
+# Periods of 1024 frames (21 ms): a machine busy with other work still rarely misses one.
+jackd --no-realtime -n "$JACK_DEFAULT_SERVER" -d dummy -r 48000 -p 1024 >"$ARTIFACTS/jackd.log" 2>&1 &
 JACKD_PID=$!
 jack_wait --wait --timeout 30 >/dev/null || fail "the JACK server did not start"
 
