@@ -7,9 +7,9 @@ console printed is heard.
     check_live_sound.py RECORDING.wav TAKE.mid [--notes "N N ..."] [--xruns "FRAME ..."]
 
 The recording file counts ticks (60 ms each), while the window's ticks come from a timer that
-drifts by a few milliseconds a second from the audio's clock; so the audio is matched note by note,
-each tick's onset expected at its time in the file plus the median offset of the last few matches
-(which a single late tick does not move).
+drifts from the audio's clock, by a few milliseconds a second and more on a busy machine; so the
+audio is matched note by note, each tick's onset expected at its time in the file plus the offset
+that the last few matches give, following their drift (a single late tick moves neither).
 
 A click gives its ball a random velocity from 0 to 126, and a note no louder than an earlier one
 still rings may be lost under it; and a note struck again while it still rings (a ball that
@@ -100,13 +100,23 @@ def disturbed(start, end):
     return any(start <= xrun <= end for xrun in xruns) or any(start <= drop_start <= end for drop_start, _ in dropouts)
 
 
+def predicted_offset(recent, tick):
+    """The offset at this tick on the line through the recent (tick, offset) matches, its slope
+    the median of theirs (a late tick does not tilt it); the median offset with fewer than three."""
+    if len(recent) < 3:
+        return median([offset for _, offset in recent])
+    slopes = [(b[1] - a[1]) / (b[0] - a[0]) for i, a in enumerate(recent) for b in recent[i + 1:] if b[0] != a[0]]
+    slope = median(slopes) if slopes else 0.0
+    return median([offset + slope * (tick - at) for at, offset in recent])
+
+
 def walk(anchor_tick, anchor_onset):
     """Matches every tick to the onset nearest where the recent matches put it; across a missed
     cycle, where the server's clock may have slipped against the window's, it looks further and
     starts the offset afresh."""
-    matched, missed, used, offsets, last = {}, [], set(), [anchor_onset - anchor_tick], anchor_onset
+    matched, missed, used, offsets, last = {}, [], set(), [(anchor_tick, anchor_onset - anchor_tick)], anchor_onset
     for tick in ticks:
-        expected = tick + median(offsets[-RECENT:])
+        expected = tick + predicted_offset(offsets[-RECENT:], tick)
         slipped = disturbed(last, expected + TOLERANCE)
         tolerance = TOLERANCE + (SLIP if slipped else 0.0)
         near = [i for i, onset in enumerate(detected) if i not in used and abs(onset - expected) <= tolerance]
@@ -114,7 +124,7 @@ def walk(anchor_tick, anchor_onset):
             best = min(near, key=lambda i: abs(detected[i] - expected))
             used.add(best)
             matched[tick] = last = detected[best]
-            offsets = ([] if slipped else offsets) + [detected[best] - tick]
+            offsets = ([] if slipped else offsets) + [(tick, detected[best] - tick)]
         else:
             missed.append(tick)
     return matched, missed, [onset for i, onset in enumerate(detected) if i not in used]
