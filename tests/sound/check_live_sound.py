@@ -70,12 +70,12 @@ if not detected:
 # The notes of one tick sound as one onset. A tick must be heard when one of its notes is not
 # struck again within two ticks and stands out of what still rings: a General MIDI synthesizer
 # plays a velocity v at 40 log10(v / 127) dB, and a Marimba hit dies away by about 80 dB a second
-# (down 20 dB a quarter of a second later). A note at or below what an earlier one still rings at
-# may rise too little to be found, as may one 20 dB or more below the loudest note of all (a third
+# (down 20 dB a quarter of a second later). A note less than 6 dB (the rise the onsets need) above
+# what an earlier one still rings at may rise too little to be found, as may one 20 dB or more below the loudest note of all (a third
 # of its velocity), the low notes most, which the onsets' high-pass hears least.
 tick_of = lambda seconds: round(seconds / 0.06)
 level = lambda velocity: 40 * math.log10(velocity / 127)
-DIES_AWAY = 80.0
+DIES_AWAY, RISE = 80.0, 6.0
 loudest = {}
 for seconds, _, note, velocity in notes:
     tick = tick_of(seconds) * 0.06
@@ -86,7 +86,7 @@ audible = set()
 for seconds, _, note, velocity in notes:
     tick = tick_of(seconds) * 0.06
     restruck = any(other == note and 0 < tick_of(seconds) - tick_of(earlier) <= 2 for earlier, _, other, _ in notes)
-    covered = any(0 < tick - earlier <= 0.5 and level(loudest[earlier]) - DIES_AWAY * (tick - earlier) >= level(velocity) for earlier in ticks)
+    covered = any(0 < tick - earlier <= 0.5 and level(loudest[earlier]) - DIES_AWAY * (tick - earlier) + RISE > level(velocity) for earlier in ticks)
     if velocity * 3 >= top and not restruck and not covered:
         audible.add(tick)
 
