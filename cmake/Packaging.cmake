@@ -133,11 +133,14 @@ fall inside it and bounce; every time a ball begins to touch a side or
 another ball it plays its own note as a short MIDI note on the chosen MIDI
 output. Balls come from mouse clicks, with random notes of a chosen key and
 scale, and from notes arriving on a MIDI input; the keyboard changes the
-polygon, its speed and the gaps at its corners.
+polygon, its speed and the gaps at its corners. Its built-in sound, a
+General MIDI synthesizer (FluidSynth) playing the system's GM sound font,
+can play the notes itself on the audio device (ALSA or JACK).
 
 The package also holds kelvor-render, which plays a script of clicks, keys
 and MIDI messages on the instrument without a window and writes the notes
-to a Standard MIDI File, and an example script for it.")
+to a Standard MIDI File, or through the built-in sound to a WAV or FLAC
+file, and an example script for it.")
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${KELVOR_PACKAGE_MAINTAINER}")
 set(CPACK_DEBIAN_PACKAGE_SECTION sound)
@@ -146,12 +149,16 @@ set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "${KELVOR_HOMEPAGE}")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_COMPRESSION_TYPE xz)
-# The libraries the programs link come from dpkg-shlibdeps.
+# The libraries the programs link come from dpkg-shlibdeps, FluidSynth's among them.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # JUCE opens the X libraries with dlopen, where dpkg-shlibdeps cannot see them: libX11 and libXext
 # it cannot do without; the cursor, Xinerama and XRandR ones it uses when present. Its text needs
-# fontconfig's list of font folders and a font in them.
+# fontconfig's list of font folders and a font in them. The built-in sound and audio files need a
+# General MIDI sound font at /usr/share/sounds/sf2/default-GM.sf2, which every Debian package that
+# provides sf2-soundfont-gm puts there (timgm6mb-soundfont is the smallest); without one, the rest
+# works and the built-in sound says it has none.
 set(CPACK_DEBIAN_PACKAGE_DEPENDS "libx11-6, libxext6")
-set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "libxcursor1, libxinerama1, libxrandr2, fontconfig-config, fonts-dejavu-core")
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS
+    "libxcursor1, libxinerama1, libxrandr2, fontconfig-config, fonts-dejavu-core, timgm6mb-soundfont | sf2-soundfont-gm")
 
 include(CPack)

@@ -4,6 +4,7 @@ include(GoogleTest)
 
 # What tests and benchmarks share: fixtures and the MIDI loopback.
 add_library(KelvorTestHelpers STATIC
+    tests/helpers/LoopbackAudio.cpp
     tests/helpers/LoopbackMidi.cpp)
 
 # Tests compile against the same JUCE configuration as the application.
@@ -45,7 +46,9 @@ kelvor_add_test_binary(KelvorUnitTests
     tests/PlugInRoleTests.cpp
     tests/HostParametersTests.cpp
     tests/TextNumbersTests.cpp
-    tests/MidiClockTests.cpp)
+    tests/MidiClockTests.cpp
+    tests/SoundTests.cpp
+    tests/BuiltInSoundTests.cpp)
 
 # End-to-end: the real application in a real window under Xvfb, one script a behaviour.
 function(kelvor_add_e2e_test name script)
@@ -64,6 +67,7 @@ kelvor_add_e2e_test(UnreadableStateFilesAreReported unreadable_state_test.sh)
 kelvor_add_e2e_test(WindowAnswersAtOnceWithABurstOfBallsSpinning overload_test.sh)
 kelvor_add_e2e_test(RecordingHoldsWhatWasPlayedHoweverTheApplicationEnds record_test.sh)
 kelvor_add_e2e_test(ClockIsChosenInTheOptionsMenuAndKept clock_test.sh)
+kelvor_add_e2e_test(BuiltInSoundPlaysEveryNoteOnJackAndIsKept sound_test.sh)
 
 # The renderer from the outside: its files read back by mido (Debian's python3-mido, a MIDI parser
 # this project did not write), and its answers to bad input. Debian's own Python has mido.
@@ -71,6 +75,13 @@ add_test(NAME Render.FilesReadBackWithMidoAndBadInputRefused
     COMMAND /usr/bin/python3 "${CMAKE_CURRENT_SOURCE_DIR}/tests/midi/render_test.py" "$<TARGET_FILE:kelvor-render>"
             "${CMAKE_CURRENT_SOURCE_DIR}/examples" "${CMAKE_CURRENT_BINARY_DIR}/render-test")
 set_tests_properties(Render.FilesReadBackWithMidoAndBadInputRefused PROPERTIES TIMEOUT 300 LABELS cli ENVIRONMENT "KELVOR_VERSION=${PROJECT_VERSION}")
+
+# The renderer's audio files from the outside: read back with Python's wave module, numpy, sox and
+# flac, and held against the MIDI file of the same script read with mido.
+add_test(NAME Render.AudioFilesSoundEveryNoteOfTheMidiFileAndBadInputRefused
+    COMMAND /usr/bin/python3 "${CMAKE_CURRENT_SOURCE_DIR}/tests/sound/render_sound_test.py" "$<TARGET_FILE:kelvor-render>"
+            "${CMAKE_CURRENT_SOURCE_DIR}/examples" "${CMAKE_CURRENT_BINARY_DIR}/render-sound-test")
+set_tests_properties(Render.AudioFilesSoundEveryNoteOfTheMidiFileAndBadInputRefused PROPERTIES TIMEOUT 300 LABELS cli)
 
 add_test(NAME Format.SourcesAreClangFormatted COMMAND "${CMAKE_CURRENT_SOURCE_DIR}/scripts/check-format.sh")
 

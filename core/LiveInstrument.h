@@ -29,6 +29,9 @@ public:
         std::optional<int> outputChannel;
         std::optional<NoteStrategy::Strategy> scale;
         std::optional<std::string> key;
+        /** The identifier of the output the instrument plays on, where it took one up itself
+            (the choice kept from the last run). */
+        std::optional<juce::String> midiOutput;
     };
 
     virtual ~LiveInstrument() = default;

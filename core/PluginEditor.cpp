@@ -58,21 +58,26 @@ KelvorAudioProcessorEditor::~KelvorAudioProcessorEditor()
 //==============================================================================
 void KelvorAudioProcessorEditor::fillDeviceBoxes (MidiDeviceChoice& devices)
 {
-    fillDeviceBox (midiInputBox, listedMidiInputs, devices.getAvailableInputs(), "No Midi Inputs Enabled");
+    fillDeviceBox (midiInputBox, listedMidiInputs, devices.getAvailableInputs(), "No Midi Inputs Enabled", [] (const juce::String&)
+                   { return true; });
     midiInputBox.comboBox.onChange = [this]
     { midiInputChosen(); };
-    fillDeviceBox (midiOutputBox, listedMidiOutputs, devices.getAvailableOutputs(), "No Midi Outputs Enabled");
+    fillDeviceBox (midiOutputBox, listedMidiOutputs, devices.getAvailableOutputs(), "No Midi Outputs Enabled", [&devices] (const juce::String& identifier)
+                   { return devices.canChooseOutput (identifier); });
     midiOutputBox.comboBox.onChange = [this]
     { midiOutputChosen(); };
 }
 
-void KelvorAudioProcessorEditor::fillDeviceBox (ComboBoxWithLabel& box, juce::Array<juce::MidiDeviceInfo>& listed, const juce::Array<juce::MidiDeviceInfo>& devices, const juce::String& textWhenEmpty)
+void KelvorAudioProcessorEditor::fillDeviceBox (ComboBoxWithLabel& box, juce::Array<juce::MidiDeviceInfo>& listed, const juce::Array<juce::MidiDeviceInfo>& devices, const juce::String& textWhenEmpty, const std::function<bool (const juce::String&)>& canChoose)
 {
     box.comboBox.setTextWhenNoChoicesAvailable (textWhenEmpty);
     listed = devices;
 
     for (auto i = 0; i < devices.size(); ++i)
+    {
         box.comboBox.addItem (devices.getReference (i).name, i + 1);
+        box.comboBox.setItemEnabled (i + 1, canChoose (devices.getReference (i).identifier));
+    }
 }
 
 void KelvorAudioProcessorEditor::showHostRouting()
@@ -136,6 +141,11 @@ void KelvorAudioProcessorEditor::showSettings (juce::NotificationType scaleNotif
 
     if (shown.key)
         keyBox.comboBox.setText (*shown.key, juce::dontSendNotification);
+
+    if (shown.midiOutput)
+        for (auto i = 0; i < listedMidiOutputs.size(); ++i)
+            if (listedMidiOutputs.getReference (i).identifier == *shown.midiOutput)
+                midiOutputBox.comboBox.setSelectedItemIndex (i, juce::dontSendNotification);
 }
 
 void KelvorAudioProcessorEditor::midiInputChosen()

@@ -69,7 +69,7 @@ private:
     KeyboardFocusKeeper keyboardFocusKeeper { *this };
 
     void fillDeviceBoxes (MidiDeviceChoice& devices);
-    void fillDeviceBox (ComboBoxWithLabel& box, juce::Array<juce::MidiDeviceInfo>& listed, const juce::Array<juce::MidiDeviceInfo>& devices, const juce::String& textWhenEmpty);
+    void fillDeviceBox (ComboBoxWithLabel& box, juce::Array<juce::MidiDeviceInfo>& listed, const juce::Array<juce::MidiDeviceInfo>& devices, const juce::String& textWhenEmpty, const std::function<bool (const juce::String&)>& canChoose);
     void showHostRouting();
     void showClock();
     void fillChannelBoxes();

@@ -202,7 +202,7 @@ void HostedInstrument::reportSettings (const InstrumentSettings& settings, bool 
 LiveInstrument::ShownSettings HostedInstrument::getShownSettings()
 {
     const auto settings = getSettings();
-    return { settings.inputChannel, settings.outputChannel, settings.scale, settings.key };
+    return { settings.inputChannel, settings.outputChannel, settings.scale, settings.key, {} };
 }
 
 InstrumentSettings HostedInstrument::getSettings()

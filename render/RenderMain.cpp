@@ -1,5 +1,6 @@
 // kelvor-render: plays a scripted performance on the instrument without a window, in simulated
-// time, and writes the notes to a Standard MIDI File.
+// time, and writes the notes to a Standard MIDI File, or plays them through the built-in sound
+// into a WAV or FLAC file.
 
 #include "Renderer.h"
 
@@ -7,15 +8,19 @@
 #include <chrono>
 #include <core/KeyCommands.h>
 #include <core/TextNumbers.h>
+#include <core/WholeFile.h>
 #include <cstring>
 #include <iostream>
 #include <limits>
 #include <map>
 #include <music/MidiChannels.h>
+#include <sound/SoundFile.h>
 
 namespace
 {
 constexpr auto usage = "Usage: kelvor-render --script FILE --seconds S --out FILE.mid [--channel 1-16] [--seed N] [--bpm N]\n"
+                       "       kelvor-render --script FILE --seconds S --out FILE.wav|FILE.flac [those options]\n"
+                       "                     [--rate HZ] [--soundfont FILE.sf2] [--program 0-127]\n"
                        "       kelvor-render --help | --version\n";
 
 juce::String help()
@@ -34,12 +39,23 @@ juce::String help()
                                                    "                     tempo N         N beats a minute (10 to 999) from then on\n"
                                                    "                   '#' starts a comment; times never go backwards\n"
                                                    "  --seconds S      how much music to render\n"
-                                                   "  --out FILE.mid   the file to write (replaced only once the render is complete)\n"
+                                                   "  --out FILE       the file to write (replaced only once the render is complete): a\n"
+                                                   "                   Standard MIDI File, or with a name ending in .wav or .flac the\n"
+                                                   "                   sound of that MIDI file in the built-in General MIDI synthesizer,\n"
+                                                   "                   24-bit stereo, lasting S seconds and on until the last note fades\n"
                                                    "  --channel 1-16   the MIDI channel of the notes (1)\n"
                                                    "  --seed N         the seed of every random draw: spawn points, click notes and\n"
                                                    "                   velocities (1); the same script and seed give the same file\n"
                                                    "  --bpm N          the tempo to start at and to write in the file, 10 to 999 (125); every\n"
-                                                   "                   note lies on the file's 32nd-note grid\n";
+                                                   "                   note lies on the file's 32nd-note grid\n"
+                                                   "  --rate HZ        for audio: the sample rate, 8000 to 96000 (48000)\n"
+                                                   "  --soundfont FILE for audio: the General MIDI sound font (" +
+           Synthesizer::defaultSoundFont + ",\n"
+                                           "                   which Debian's GM sound font packages provide, timgm6mb-soundfont for one)\n"
+                                           "  --program N      for audio: the General MIDI program of every channel, 0 to 127 (" +
+           juce::String (Synthesizer::defaultProgram) + ", Marimba);\n"
+                                                        "                   channel 10 keeps its drum kit\n"
+                                                        "The same script and options give the same bytes, MIDI or audio.\n";
 }
 
 int usageError (const juce::String& message)
@@ -51,7 +67,7 @@ int usageError (const juce::String& message)
 /** Reads the options and their values into values, or says in one line what is wrong. */
 juce::Result readOptions (const juce::StringArray& arguments, std::map<juce::String, juce::String>& values)
 {
-    const juce::StringArray options { "--script", "--seconds", "--out", "--channel", "--seed", "--bpm" };
+    const juce::StringArray options { "--script", "--seconds", "--out", "--channel", "--seed", "--bpm", "--rate", "--soundfont", "--program" };
 
     for (auto i = 0; i < arguments.size(); ++i)
     {
@@ -72,6 +88,44 @@ juce::Result readOptions (const juce::StringArray& arguments, std::map<juce::Str
     for (const auto* required : { "--script", "--seconds", "--out" })
         if (values.count (required) == 0)
             return juce::Result::fail (juce::String (required) + " is missing: --script, --seconds and --out are needed (see --help)");
+
+    return juce::Result::ok();
+}
+
+/** The built-in sound's settings from the options, or one line saying which is wrong. */
+juce::Result readSoundSettings (std::map<juce::String, juce::String>& values, const juce::File& out, Synthesizer::Settings& settings)
+{
+    if (! SoundFile::isAudioFile (out))
+    {
+        for (const auto* audioOption : { "--rate", "--soundfont", "--program" })
+            if (values.count (audioOption) != 0)
+                return juce::Result::fail (juce::String (audioOption) + " is for audio files: --out must end in .wav or .flac (see --help)");
+
+        return juce::Result::ok();
+    }
+
+    if (values.count ("--rate") != 0)
+    {
+        const auto rate = parseInteger (values["--rate"], (juce::int64) Synthesizer::lowestSampleRate, (juce::int64) Synthesizer::highestSampleRate);
+
+        if (! rate)
+            return juce::Result::fail ("--rate " + values["--rate"] + " is not a sample rate from " + juce::String ((int) Synthesizer::lowestSampleRate) + " to " + juce::String ((int) Synthesizer::highestSampleRate) + " Hz");
+
+        settings.sampleRate = (double) *rate;
+    }
+
+    if (values.count ("--program") != 0)
+    {
+        const auto program = parseInteger (values["--program"], 0, 127);
+
+        if (! program)
+            return juce::Result::fail ("--program " + values["--program"] + " is not a General MIDI program from 0 to 127");
+
+        settings.program = (int) *program;
+    }
+
+    if (values.count ("--soundfont") != 0)
+        settings.soundFont = juce::File::getCurrentWorkingDirectory().getChildFile (values["--soundfont"]);
 
     return juce::Result::ok();
 }
@@ -144,6 +198,10 @@ int main (int argc, char* argv[])
     const auto cwd = juce::File::getCurrentWorkingDirectory();
     const auto scriptFile = cwd.getChildFile (scriptPath);
     const auto outFile = cwd.getChildFile (outPath);
+    Synthesizer::Settings soundSettings;
+
+    if (const auto read = readSoundSettings (values, outFile, soundSettings); read.failed())
+        return usageError (read.getErrorMessage());
 
     juce::String scriptText;
 
@@ -155,14 +213,31 @@ int main (int argc, char* argv[])
     if (script.error.isNotEmpty())
         return usageError (scriptFile.getFullPathName() + ":" + script.error.fromFirstOccurrenceOf ("line ", false, false));
 
-    if (const auto problem = PerformanceFile::checkTarget (outFile); problem.isNotEmpty())
+    if (const auto problem = WholeFile::checkTarget (outFile); problem.isNotEmpty())
         return usageError ("cannot write " + outFile.getFullPathName() + ": " + problem);
+
+    // The sound font is loaded before the render, so that a bad one is told at once.
+    std::unique_ptr<Synthesizer> synthesizer;
+
+    if (SoundFile::isAudioFile (outFile))
+    {
+        juce::String whyNot;
+        synthesizer = Synthesizer::create (soundSettings, whyNot);
+
+        if (synthesizer == nullptr)
+            return usageError ("cannot play the sound font " + whyNot + (values.count ("--soundfont") == 0 ? " (install a General MIDI sound font, such as Debian's timgm6mb-soundfont, or give --soundfont)" : ""));
+    }
 
     const auto started = std::chrono::steady_clock::now();
     Renderer renderer ((int) *channel, *seed, beatsPerMinute);
     renderer.render (script, seconds);
 
-    if (const auto problem = renderer.getPerformance().writeTo (outFile); problem.isNotEmpty())
+    // The audio is the MIDI file's own notes, played through the synthesizer.
+    const auto problem = synthesizer == nullptr ? renderer.getPerformance().writeTo (outFile)
+                                                : WholeFile::write (outFile, [&] (juce::OutputStream& stream)
+                                                                    { return SoundFile::write (renderer.getPerformance().toMidiFile(), *synthesizer, seconds, outFile, stream); });
+
+    if (problem.isNotEmpty())
         return usageError ("cannot write " + outFile.getFullPathName() + ": " + problem);
 
     const auto took = std::chrono::duration<double> (std::chrono::steady_clock::now() - started).count();

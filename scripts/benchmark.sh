@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Builds the Release benchmark and prints every performance figure of the project: the world's tick
 # on the engine as the framework ships it and on the tuned one, side by side, with where the step
-# goes; paint, notes, MIDI input, the recording, the renderer, start-up and memory; then the
-# feedback loop and the tick against the number of balls (the ball limit's measurements).
+# goes; paint, notes, MIDI input, the recording, the renderer (MIDI and audio files), start-up and
+# memory; then the feedback loop and the tick against the number of balls (the ball limit's
+# measurements), the plug-in's audio thread and the standalone's built-in sound.
 #   scripts/benchmark.sh [--images FOLDER]   (FOLDER, under build-benchmark/, receives the measured scenes)
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -30,3 +31,5 @@ echo
 ./KelvorBenchmark --ball-counts 2> >(quiet_alsa)
 # The plug-in's audio thread, in real time.
 ./KelvorBenchmark --plugin-blocks 2> >(quiet_alsa)
+# The standalone's audio callback playing the built-in sound, in real time.
+./KelvorBenchmark --built-in-sound 2> >(quiet_alsa)

@@ -11,6 +11,11 @@ build_packages=(
     juce-modules-source
     # The framework draws its text with a system font.
     fontconfig fonts-dejavu-core
+    # The built-in sound: the General MIDI synthesizer, the FLAC library that the framework's FLAC
+    # writer calls, and JACK's headers for the framework's JACK device (it opens libjack at run time).
+    libfluidsynth-dev libflac-dev libjack-jackd2-dev
+    # A General MIDI sound font at /usr/share/sounds/sf2/default-GM.sf2, for playing and rendering.
+    timgm6mb-soundfont
 )
 
 test_packages=(
@@ -25,6 +30,9 @@ test_packages=(
     lilv-utils
     # A plain LV2 host under a JACK server with the dummy driver, and a JACK client for Python.
     jalv jackd2 python3-jack-client
+    # Read the audio the built-in sound plays: Python's wave with numpy, sox and flac for FLAC files;
+    # the window's sound is recorded from the same JACK server by the same client.
+    python3-numpy sox flac
 )
 
 fuzz_packages=(

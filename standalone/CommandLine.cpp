@@ -2,6 +2,7 @@
 
 #include <core/KeyCommands.h>
 #include <music/PerformanceFile.h>
+#include <sound/Synthesizer.h>
 
 namespace
 {
@@ -10,12 +11,17 @@ juce::String help()
     return juce::String ("Usage: kelvor-project [--record FILE.mid]\n"
                          "A generative MIDI instrument: balls fall in a turning polygon and play their notes on MIDI.\n"
                          "\n"
-                         "  --record FILE.mid  record every note played into a Standard MIDI File, kept up to date\n"
-                         "                     every few seconds and when the application quits\n"
-                         "  --help             print this help and exit\n"
-                         "  --version          print the version and exit\n"
-                         "\n"
-                         "Click inside the polygon to drop a ball. Keys:\n") +
+                         "The \"Midi out\" box offers the system's MIDI outputs and \"Built-in sound\": a General MIDI\n"
+                         "synthesizer (Marimba) playing the notes on the audio device chosen in Options, Audio/MIDI\n"
+                         "Settings, with the sound font ") +
+           Synthesizer::defaultSoundFont + "\n(a General MIDI sound font package such as timgm6mb-soundfont provides it).\n"
+                                           "\n"
+                                           "  --record FILE.mid  record every note played into a Standard MIDI File, kept up to date\n"
+                                           "                     every few seconds and when the application quits\n"
+                                           "  --help             print this help and exit\n"
+                                           "  --version          print the version and exit\n"
+                                           "\n"
+                                           "Click inside the polygon to drop a ball. Keys:\n" +
            KeyCommand::describeWindowKeys ("  ");
 }
 

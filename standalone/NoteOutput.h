@@ -1,25 +1,26 @@
 #pragma once
 
 #include "MidiDevices.h"
+#include "NoteDestination.h"
 
 #include <deque>
 
 /** An open MIDI output that plays timed notes and, when it closes, leaves no note sounding. */
-class NoteOutput final
+class NoteOutput final : public NoteDestination
 {
 public:
     /** Takes over an opened device and starts its sending thread. */
     explicit NoteOutput (std::unique_ptr<MidiOutputDevice> openedDevice);
 
     /** Sends every Note Off still waiting at once, then closes the device. */
-    ~NoteOutput();
+    ~NoteOutput() override;
 
     /** Every note still sounding ends now: its Note Off goes out at once (and again when it falls
         due, which receivers ignore). */
-    void endSoundingNotes();
+    void endSoundingNotes() override;
 
     /** Queues the buffer's events on the device, to go out at start + position / rate; never waits. */
-    void sendBlockOfMessages (const juce::MidiBuffer& buffer, double millisecondCounterToStartAt, double samplesPerSecondForBuffer);
+    void sendBlockOfMessages (const juce::MidiBuffer& buffer, double millisecondCounterToStartAt, double samplesPerSecondForBuffer) override;
 
     /** How late the device's thread may be with a message: a Note Off due this long before the
         output closes may still have been waiting, and is sent again. */

@@ -62,6 +62,10 @@ namespace
                                     choose (*safeWindow, result == midiClock ? StandaloneInstrument::Clock::midiClock : StandaloneInstrument::Clock::free);
                                 else
                                     safeWindow->handleMenuResult (result);
+
+                                // A reset puts the new processor into the host's player again.
+                                if (result == resetState)
+                                    safeWindow->getPluginHolder()->stopPlaying();
                             });
     }
 } // namespace
@@ -74,7 +78,14 @@ void attachTo (juce::Component& editor)
         return;
 
     if (auto* processor = dynamic_cast<KelvorAudioProcessor*> (window->getAudioProcessor()))
+    {
         processor->setClock (keptClock (*window));
+        processor->attachToHost (window->getDeviceManager(), window->getPluginHolder()->settings.get());
+    }
+
+    // The processor is silent and has no buses to play on: the host's audio device plays only the
+    // built-in sound, which adds its own callback, and the processor leaves the host's player.
+    window->getPluginHolder()->stopPlaying();
 
     for (auto* child : window->getChildren())
     {

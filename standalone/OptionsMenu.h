@@ -6,8 +6,9 @@
     choice is kept in the window's settings file. */
 namespace OptionsMenu
 {
-/** Once the window shows the editor: the menu of its "Options" button gains the clock's items, and
-    the instrument takes the clock the settings file keeps. Any other parent is left alone. */
+/** Once the window shows the editor: the menu of its "Options" button gains the clock's items, the
+    instrument takes the clock the settings file keeps and the host's audio devices and settings,
+    and the host's player leaves the silent processor alone. Any other parent is left alone. */
 void attachTo (juce::Component& editor);
 
 constexpr auto freeClockItem = "Clock: free, a tick every 60 ms";

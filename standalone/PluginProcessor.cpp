@@ -6,9 +6,10 @@
 #include <core/PluginEditor.h>
 #include <core/StateRecord.h>
 
-KelvorAudioProcessor::KelvorAudioProcessor (MidiDevices& devices)
+KelvorAudioProcessor::KelvorAudioProcessor (MidiDevices& devices, const Synthesizer::Settings& sound)
     : KelvorProcessorBase (BusesProperties())
     , midiDevices (devices)
+    , soundSettings (sound)
 {
 }
 
@@ -33,8 +34,12 @@ juce::AudioProcessorEditor* KelvorAudioProcessor::createEditor()
 {
     // One window at a time, as the standalone host makes them.
     jassert (instrument == nullptr);
-    instrument = std::make_unique<StandaloneInstrument> (midiDevices);
+    instrument = std::make_unique<StandaloneInstrument> (midiDevices, soundSettings);
     instrument->setClock (clock);
+
+    if (hostAudioDevices != nullptr)
+        instrument->attachToHost (*hostAudioDevices, hostSettings);
+
     auto* editor = new KelvorAudioProcessorEditor (*this, *instrument);
     editor->addComponentListener (this);
     return editor;
@@ -56,6 +61,15 @@ void KelvorAudioProcessor::setClock (StandaloneInstrument::Clock newClock)
 
     if (instrument != nullptr)
         instrument->setClock (clock);
+}
+
+void KelvorAudioProcessor::attachToHost (juce::AudioDeviceManager& audioDevices, juce::PropertySet* settings)
+{
+    hostAudioDevices = &audioDevices;
+    hostSettings = settings;
+
+    if (instrument != nullptr)
+        instrument->attachToHost (audioDevices, settings);
 }
 
 juce::MemoryBlock KelvorAudioProcessor::getSavedStateRecord()

@@ -7,13 +7,16 @@
 
 /** The standalone application's processor: a silent shell, with no buses and no MIDI of the
     framework's own, whose one real job is to make the window. While a window is open it owns the
-    instrument that the window shows, which opens its own MIDI devices. */
+    instrument that the window shows, which opens its own MIDI devices and plays its built-in sound
+    on the host's audio device itself. */
 class KelvorAudioProcessor final : public KelvorProcessorBase
     , private juce::ComponentListener
 {
 public:
-    /** A processor whose instruments find their MIDI devices here: the machine's own by default. */
-    explicit KelvorAudioProcessor (MidiDevices& devices);
+    /** A processor whose instruments find their MIDI devices here (the machine's own by default)
+        and whose built-in sound plays this sound font and program (the system's General MIDI
+        font and the default program by default). */
+    explicit KelvorAudioProcessor (MidiDevices& devices, const Synthesizer::Settings& sound = {});
     KelvorAudioProcessor();
     ~KelvorAudioProcessor() override;
 
@@ -39,15 +42,23 @@ public:
     /** What drives the ticks, for this window and the next: the free clock or MIDI clock. */
     void setClock (StandaloneInstrument::Clock clock);
 
+    /** The standalone host's audio devices and settings, for this window's instrument and the
+        next (see StandaloneInstrument::attachToHost). */
+    void attachToHost (juce::AudioDeviceManager& audioDevices, juce::PropertySet* settings);
+
     /** The bytes that getStateInformation appends. */
     static juce::MemoryBlock getSavedStateRecord();
 
 private:
     MidiDevices& midiDevices;
+    const Synthesizer::Settings soundSettings;
+    juce::AudioDeviceManager* hostAudioDevices = nullptr;
+    juce::PropertySet* hostSettings = nullptr;
     std::unique_ptr<StandaloneInstrument> instrument;
     StandaloneInstrument::Clock clock = StandaloneInstrument::Clock::free;
 
-    /** In the standalone's window, the "Options" menu gains the clock's items. */
+    /** In the standalone's window, the "Options" menu gains the clock's items, and the instrument
+        the host's audio devices and settings. */
     void componentParentHierarchyChanged (juce::Component& editor) override;
 
     /** The window is gone: so is what it played, its output first and its world last. */

@@ -1,15 +1,22 @@
 #include "StandaloneInstrument.h"
 
+#include "BuiltInSound.h"
+#include "NoteOutput.h"
 #include "NoteRecorder.h"
 
 #include <iostream>
 #include <music/NoteMessages.h>
 
-StandaloneInstrument::StandaloneInstrument (MidiDevices& devices)
+StandaloneInstrument::StandaloneInstrument (MidiDevices& devices, const Synthesizer::Settings& sound)
     : midiDevices (devices)
     , instrument (*this, std::make_unique<Physics::CLibraryRandom>())
     , inputDevices (devices.createInputDevices())
+    , soundSettings (sound)
+    , soundFontProblem (Synthesizer::checkSoundFont (sound.soundFont))
 {
+    if (soundFontProblem.isNotEmpty())
+        std::cerr << "Built-in sound: no sound font at " << sound.soundFont.getFullPathName() << " (" << soundFontProblem
+                  << "); a General MIDI sound font package such as timgm6mb-soundfont puts one there" << std::endl;
 }
 
 StandaloneInstrument::~StandaloneInstrument()
@@ -55,9 +62,11 @@ void StandaloneInstrument::showChangeWithoutClock()
 LiveInstrument::ShownSettings StandaloneInstrument::getShownSettings()
 {
     // Only the window changes the settings here, and its boxes start with nothing chosen but the
-    // scale, which the instrument takes once the message loop runs.
+    // scale, which the instrument takes once the message loop runs, and the built-in sound when
+    // it was taken up from the host's settings.
     ShownSettings shown;
     shown.scale = NoteStrategy::defaultScale;
+    shown.midiOutput = outputTakenUp;
     return shown;
 }
 
@@ -80,7 +89,14 @@ juce::Array<juce::MidiDeviceInfo> StandaloneInstrument::getAvailableInputs()
 
 juce::Array<juce::MidiDeviceInfo> StandaloneInstrument::getAvailableOutputs()
 {
-    return midiDevices.getAvailableOutputs();
+    auto outputs = midiDevices.getAvailableOutputs();
+    outputs.add ({ soundFontProblem.isEmpty() ? BuiltInSound::name : BuiltInSound::nameWithoutSoundFont, BuiltInSound::identifier });
+    return outputs;
+}
+
+bool StandaloneInstrument::canChooseOutput (const juce::String& identifier)
+{
+    return identifier != BuiltInSound::identifier || soundFontProblem.isEmpty();
 }
 
 void StandaloneInstrument::setMidiInput (const juce::String& identifier)
@@ -133,8 +149,8 @@ void StandaloneInstrument::handleAsyncUpdate()
 
                 break;
             case MidiClockFollower::Event::stop:
-                if (midiOutput != nullptr)
-                    midiOutput->endSoundingNotes();
+                if (output != nullptr)
+                    output->endSoundingNotes();
 
                 break;
             case MidiClockFollower::Event::none:
@@ -160,28 +176,87 @@ void StandaloneInstrument::setClock (Clock clock)
 //==============================================================================
 void StandaloneInstrument::setMidiOutput (const juce::String& identifier)
 {
-    std::unique_ptr<NoteOutput> opened;
+    const auto builtInSound = identifier == BuiltInSound::identifier;
+    std::unique_ptr<NoteDestination> opened;
 
-    if (auto device = midiDevices.openOutput (identifier))
+    if (builtInSound)
+        opened = openBuiltInSound();
+    else if (auto device = midiDevices.openOutput (identifier))
         opened = std::make_unique<NoteOutput> (std::move (device));
 
     // The previous output goes only now, ending the notes it still had waiting.
-    midiOutput = std::move (opened);
+    output = std::move (opened);
+    outputTakenUp.reset();
 
-    if (midiOutput == nullptr)
+    if (output == nullptr && ! builtInSound)
         std::cerr << "Error opening midioutput device " << identifier << std::endl;
+
+    if (hostSettings != nullptr)
+    {
+        if (builtInSound && output != nullptr)
+            hostSettings->setValue (outputSetting, builtInSoundValue);
+        else
+            hostSettings->removeValue (outputSetting);
+    }
+}
+
+std::unique_ptr<NoteDestination> StandaloneInstrument::openBuiltInSound()
+{
+    // Its entry cannot be chosen then; the reason was given when the instrument was made.
+    if (soundFontProblem.isNotEmpty())
+        return nullptr;
+
+    if (audioDevices == nullptr)
+    {
+        std::cerr << "Built-in sound: there are no audio devices to play on" << std::endl;
+        return nullptr;
+    }
+
+    // At the rate of the device that plays it, if one does.
+    auto settings = soundSettings;
+
+    if (auto* device = audioDevices->getCurrentAudioDevice(); device != nullptr && device->isOpen())
+        settings.sampleRate = device->getCurrentSampleRate();
+
+    juce::String whyNot;
+    auto synthesizer = Synthesizer::create (settings, whyNot);
+
+    if (synthesizer == nullptr)
+    {
+        std::cerr << "Built-in sound: " << whyNot << std::endl;
+        return nullptr;
+    }
+
+    return std::make_unique<BuiltInSound> (std::move (synthesizer), *audioDevices);
+}
+
+void StandaloneInstrument::attachToHost (juce::AudioDeviceManager& devices, juce::PropertySet* settings)
+{
+    audioDevices = &devices;
+    hostSettings = settings;
+
+    if (output != nullptr || settings == nullptr || settings->getValue (outputSetting) != builtInSoundValue || ! canChooseOutput (BuiltInSound::identifier))
+        return;
+
+    setMidiOutput (BuiltInSound::identifier);
+
+    if (output != nullptr)
+    {
+        outputTakenUp = BuiltInSound::identifier;
+        notifySettingsChanged();
+    }
 }
 
 void StandaloneInstrument::sendNoteOnMessage (int noteNumber, float velocity)
 {
     auto* recorder = NoteRecorder::getActive();
 
-    if (midiOutput == nullptr && recorder == nullptr)
+    if (output == nullptr && recorder == nullptr)
         return;
 
     if (recorder != nullptr)
         recorder->record (midiOutputChannel, noteNumber, velocity);
 
-    if (midiOutput != nullptr)
-        midiOutput->sendBlockOfMessages (NoteMessages::make (midiOutputChannel, noteNumber, velocity), juce::Time::getMillisecondCounterHiRes(), NoteMessages::sampleRate);
+    if (output != nullptr)
+        output->sendBlockOfMessages (NoteMessages::make (midiOutputChannel, noteNumber, velocity), juce::Time::getMillisecondCounterHiRes(), NoteMessages::sampleRate);
 }

@@ -2,15 +2,18 @@
 
 #include "MidiClockFollower.h"
 #include "MidiDevices.h"
-#include "NoteOutput.h"
+#include "NoteDestination.h"
 #include "TickTimer.h"
 
 #include <core/LiveInstrument.h>
+#include <juce_audio_devices/juce_audio_devices.h>
+#include <sound/Synthesizer.h>
 
 /** The standalone application's instrument: one Instrument ticked every 60 ms by the window's
     timer, or by MIDI clock from the inputs chosen in its window, listening to those inputs and
-    playing on the chosen output, and into the recording when there is one. Everything it does runs
-    on the message thread, but for the queuing of incoming MIDI. */
+    playing on the chosen output (a MIDI output or its built-in sound), and into the recording when
+    there is one. Everything it does runs on the message thread, but for the queuing of incoming
+    MIDI and the built-in sound's rendering. */
 class StandaloneInstrument final : public LiveInstrument
     , public MidiDeviceChoice
     , public juce::MidiInputCallback
@@ -18,8 +21,10 @@ class StandaloneInstrument final : public LiveInstrument
     , public Physics::NotePlayer
 {
 public:
-    /** Builds the world and starts its clock, on these MIDI devices; none is opened until chosen. */
-    explicit StandaloneInstrument (MidiDevices& devices);
+    /** Builds the world and starts its clock, on these MIDI devices; none is opened until chosen.
+        The built-in sound would play this sound font and program; without a usable font, one line
+        on standard error says where it looked. */
+    explicit StandaloneInstrument (MidiDevices& devices, const Synthesizer::Settings& sound = {});
     /** Closes the output (ending its notes), then the inputs; the world goes last. */
     ~StandaloneInstrument() override;
 
@@ -59,11 +64,24 @@ public:
     int getMidiOutputChannel() const noexcept { return midiOutputChannel; }
 
     juce::Array<juce::MidiDeviceInfo> getAvailableInputs() override;
+    /** The system's MIDI outputs, then the built-in sound. */
     juce::Array<juce::MidiDeviceInfo> getAvailableOutputs() override;
+    /** Every output but the built-in sound without a usable sound font. */
+    bool canChooseOutput (const juce::String& identifier) override;
     /** Enables the MIDI input with this identifier and listens to it, as well as to those chosen before. */
     void setMidiInput (const juce::String& identifier) override;
-    /** Opens the MIDI output with this identifier in place of the current one. */
+    /** Opens the MIDI output with this identifier, or the built-in sound, in place of the current
+        one; whether the built-in sound is chosen is kept in the host's settings. */
     void setMidiOutput (const juce::String& identifier) override;
+
+    /** The standalone host's audio devices, which the built-in sound plays on, and its settings
+        file, which keeps the choice of the built-in sound; with the choice kept from the last run,
+        the built-in sound plays from now on. Both outlive the instrument. */
+    void attachToHost (juce::AudioDeviceManager& audioDevices, juce::PropertySet* settings);
+
+    /** The settings file's key for the output chosen, and its value for the built-in sound. */
+    static constexpr auto outputSetting = "midiOutput";
+    static constexpr auto builtInSoundValue = "built-in sound";
 
     /** Queues a message from an input; called on the MIDI input thread. */
     void handleIncomingMidiMessage (juce::MidiInput* source, const juce::MidiMessage& message) override;
@@ -84,13 +102,20 @@ private:
     juce::CriticalSection pendingMessagesLock;
     juce::Array<juce::MidiMessage> pendingMessages;
     const std::unique_ptr<MidiInputDevices> inputDevices;
-    std::unique_ptr<NoteOutput> midiOutput;
+    const Synthesizer::Settings soundSettings;
+    // Why the built-in sound cannot play, when there is no usable sound font; empty otherwise.
+    const juce::String soundFontProblem;
+    juce::AudioDeviceManager* audioDevices = nullptr;
+    juce::PropertySet* hostSettings = nullptr;
+    std::optional<juce::String> outputTakenUp;
+    std::unique_ptr<NoteDestination> output;
     int midiOutputChannel = 1;
     Clock clockSource = Clock::free;
     MidiClockFollower midiClock;
     int leftOutClockTicks = 0;
 
     void showChangeWithoutClock();
+    std::unique_ptr<NoteDestination> openBuiltInSound();
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (StandaloneInstrument)
 };

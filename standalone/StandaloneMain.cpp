@@ -8,6 +8,7 @@
 #include <juce_events/juce_events.h>
 
 #include <csignal>
+#include <dlfcn.h>
 #include <iostream>
 #include <pthread.h>
 #include <thread>
@@ -48,6 +49,25 @@ void quitOnTerminationSignals()
         std::_Exit (128 + received); })
         .detach();
 }
+
+/** The JACK library reports on standard error, in several lines, that no JACK server runs each time
+    the host looks for one among its audio devices, as it does at every start; the framework
+    silences it only once a JACK device is open. Its messages go nowhere from the start: a device
+    that cannot be opened or that stops is told by the host's settings and the built-in sound. The
+    library is the one the framework opens later, when it is installed at all. */
+void quietenTheJackLibrary()
+{
+    auto* library = dlopen ("libjack.so.0", RTLD_LAZY);
+
+    if (library == nullptr)
+        return;
+
+    using SetReporter = void (*) (void (*) (const char*));
+
+    for (const auto* name : { "jack_set_error_function", "jack_set_info_function" })
+        if (auto* setReporter = reinterpret_cast<SetReporter> (dlsym (library, name)))
+            setReporter ([] (const char*) {});
+}
 } // namespace
 
 int main (int argc, char* argv[])
@@ -76,6 +96,7 @@ int main (int argc, char* argv[])
         NoteRecorder::setActive (recorder.get());
     }
 
+    quietenTheJackLibrary();
     juce::JUCEApplicationBase::createInstance = &juce_CreateApplication;
     const auto status = juce::JUCEApplicationBase::main (argc, const_cast<const char**> (argv));
 

@@ -78,7 +78,8 @@ TEST_F (Controls, StartWithTheirItemsAndOnlyTheScaleChosen)
 {
     EXPECT_EQ (itemTexts (midiInputBox().comboBox), (std::vector<juce::String> { "Keyboard", "Sequencer" }));
     EXPECT_EQ (itemIds (midiInputBox().comboBox), (std::vector<int> { 1, 2 }));
-    EXPECT_EQ (itemTexts (midiOutputBox().comboBox), (std::vector<juce::String> { "Synth", "Drum machine" }));
+    // The system's outputs, then the instrument's own sound.
+    EXPECT_EQ (itemTexts (midiOutputBox().comboBox), (std::vector<juce::String> { "Synth", "Drum machine", "Built-in sound" }));
 
     std::vector<juce::String> channels;
     std::vector<int> channelIds;
@@ -199,7 +200,7 @@ TEST_F (Controls, ChoosingTheSameItemAgainCallsNothing)
     EXPECT_EQ (editor->getNoteStrategy().getKey(), "G");
 }
 
-TEST (ControlsWithoutDevices, DeviceBoxesSayThereIsNothingToChoose)
+TEST (ControlsWithoutDevices, DeviceBoxesSayThereIsNothingToChooseButTheBuiltInSound)
 {
     LoopbackMidi noDevices;
     KelvorAudioProcessor processor (noDevices);
@@ -208,7 +209,8 @@ TEST (ControlsWithoutDevices, DeviceBoxesSayThereIsNothingToChoose)
 
     EXPECT_EQ (editor.getBoxes()[0]->comboBox.getNumItems(), 0);
     EXPECT_EQ (editor.getBoxes()[0]->comboBox.getTextWhenNoChoicesAvailable(), "No Midi Inputs Enabled");
-    EXPECT_EQ (editor.getBoxes()[2]->comboBox.getNumItems(), 0);
+    EXPECT_EQ (editor.getBoxes()[2]->comboBox.getNumItems(), 1);
+    EXPECT_EQ (editor.getBoxes()[2]->comboBox.getItemText (0), "Built-in sound");
     EXPECT_EQ (editor.getBoxes()[2]->comboBox.getTextWhenNoChoicesAvailable(), "No Midi Outputs Enabled");
     EXPECT_EQ (editor.getWorld().getPolygon().numSides, 3);
 }

@@ -1,4 +1,5 @@
 #include <helpers/EditorFixture.h>
+#include <standalone/NoteOutput.h>
 
 namespace
 {

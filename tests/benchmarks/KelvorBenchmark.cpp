@@ -12,9 +12,12 @@
 //   KelvorBenchmark --files-only                (only the recording's and the renderer's figures)
 //   KelvorBenchmark --feedback-loop [--limit N] (the feedback-loop measurement, at the ball limit or N)
 //   KelvorBenchmark --plugin-blocks             (the plug-in's processBlock in real time, 100 and 1,000 balls, with automation; its project saved and loaded)
+//   KelvorBenchmark --built-in-sound            (the standalone's audio callback in real time, 1,000 balls)
 // KelvorBenchmarkStock is the same program on the engine as the framework ships it.
 
 #include <core/PluginEditor.h>
+#include <core/WholeFile.h>
+#include <helpers/LoopbackAudio.h>
 #include <helpers/LoopbackMidi.h>
 #include <helpers/MessageLoop.h>
 #include <helpers/ProcessStatus.h>
@@ -22,6 +25,8 @@
 #include <music/NoteMessages.h>
 #include <plugin/HostedProcessor.h>
 #include <render/Renderer.h>
+#include <sound/SoundFile.h>
+#include <standalone/BuiltInSound.h>
 #include <standalone/NoteRecorder.h>
 #include <standalone/PluginProcessor.h>
 
@@ -439,27 +444,136 @@ void measureRecording()
               << fixed ((double) file.getFile().getSize() / 1.0e6, 1) << " |           | MB   |" << std::endl;
 }
 
-/** How fast the renderer plays ten minutes of 100 balls turning a quarter turn a second. */
-void measureRendering()
+/** The script of the renderer's figures: 100 balls turning a quarter turn a second. */
+RenderScript hundredBallsTurning()
 {
     juce::String text ("0 key R\n0 key R\n");
 
     for (auto i = 0; i < 100; ++i)
         text << "0 note " << (36 + i % 48) << " " << (1 + i % 126) << "\n";
 
-    const auto script = RenderScript::parse (text);
-    std::vector<double> speeds;
-    const auto seconds = 600.0;
+    return RenderScript::parse (text);
+}
 
-    for (auto run = 0; run < 3; ++run)
+/** How fast the renderer plays 100 balls turning a quarter turn a second into a MIDI file (ten
+    minutes), and through the built-in sound into WAV and FLAC files (one minute: every ball sounds
+    several times a second, hundreds of voices at once): the whole of kelvor-render's work but
+    reading the script. */
+void measureRendering()
+{
+    const auto script = hundredBallsTurning();
+
+    for (const auto* extension : { ".mid", ".wav", ".flac" })
     {
-        Renderer renderer (1, 1);
-        const auto start = Clock::now();
-        renderer.render (script, seconds);
-        speeds.push_back (seconds * 1000.0 / millisecondsSince (start));
-    }
+        const juce::TemporaryFile file (extension);
+        const auto seconds = juce::String (extension) == ".mid" ? 600.0 : 60.0;
+        std::vector<double> speeds;
+        auto notes = 0;
 
-    printRow ("Render: 10 min of music, 100 balls at pi/2 rad/s (x real time)", summarise (speeds), "x", 0);
+        for (auto run = 0; run < 3; ++run)
+        {
+            const auto start = Clock::now();
+            Renderer renderer (1, 1);
+            renderer.render (script, seconds);
+            juce::String problem;
+
+            if (SoundFile::isAudioFile (file.getFile()))
+            {
+                juce::String whyNot;
+                auto synthesizer = Synthesizer::create ({}, whyNot);
+
+                if (synthesizer == nullptr)
+                {
+                    std::cout << "| The built-in sound cannot play: " << whyNot << " |" << std::endl;
+                    return;
+                }
+
+                problem = WholeFile::write (file.getFile(), [&] (juce::OutputStream& stream)
+                                            { return SoundFile::write (renderer.getPerformance().toMidiFile(), *synthesizer, seconds, file.getFile(), stream); });
+            }
+            else
+            {
+                problem = renderer.getPerformance().writeTo (file.getFile());
+            }
+
+            speeds.push_back (seconds * 1000.0 / millisecondsSince (start));
+            notes = (int) SoundFile::notesOf (renderer.getPerformance().toMidiFile(), Synthesizer::defaultSampleRate).size() / 2;
+
+            if (problem.isNotEmpty())
+                std::cout << "| The file could not be written: " << problem << " |" << std::endl;
+        }
+
+        printRow ("Render: " + std::to_string ((int) seconds / 60) + " min, 100 balls at pi/2 rad/s, " + std::to_string ((int) (notes / seconds)) + " notes/s, to " + juce::String (extension).substring (1).toUpperCase().toStdString() + " (x real time)",
+                  summarise (speeds),
+                  "x",
+                  0);
+    }
+}
+
+/** The standalone's built-in sound in real time: the window's ticks on this thread every 60 ms,
+    the world full (1,000 balls) and turning a quarter turn a second, and an audio thread asking
+    the device manager for a block of 48 kHz stereo every block's duration, as a sound card would.
+    Each block's cost is its callback's: the queue emptied, the notes scheduled, the synthesizer
+    rendering every voice that sounds. */
+void measureBuiltInSound()
+{
+    constexpr double rate = 48000.0;
+    constexpr double seconds = 20.0;
+
+    std::cout << "\n| Built-in sound, 48 kHz, 1,000 balls at pi/2 rad/s, " << seconds
+              << " s in real time | Block (ms) | Callback median (ms) | p99 (ms) | Worst (ms) | Worst / block | Tick median / worst (ms) |\n"
+              << "|---|---:|---:|---:|---:|---:|---:|\n";
+
+    for (const auto blockSize : { 256, 1024 })
+    {
+        const auto blockMs = 1000.0 * blockSize / rate;
+        juce::AudioDeviceManager audioDevices;
+        LoopbackAudio::openIn (audioDevices, rate, blockSize);
+        juce::PropertySet settings;
+        Scene scene ((int) Physics::KelvorWorld::maxBalls, quarterTurnPerSecond, 150, 50);
+        scene.processor.attachToHost (audioDevices, &settings);
+        scene.instrument->setMidiOutput (BuiltInSound::identifier);
+        auto* device = LoopbackAudio::deviceOf (audioDevices);
+
+        std::atomic<bool> playing { true };
+        std::vector<double> costs;
+        costs.reserve ((size_t) (seconds * rate / blockSize) + 100);
+        std::thread audioThread ([&]
+                                 {
+            const auto period = std::chrono::duration_cast<Clock::duration> (std::chrono::duration<double, std::milli> (blockMs));
+            auto due = Clock::now();
+
+            while (playing)
+            {
+                const auto start = Clock::now();
+                device->play (blockSize);
+                costs.push_back (millisecondsSince (start));
+                due += period;
+                std::this_thread::sleep_until (due);
+            } });
+
+        // The window's clock: a tick every 60 ms.
+        std::vector<double> ticks;
+        const auto start = Clock::now();
+
+        for (auto tick = 0; millisecondsSince (start) < seconds * 1000.0; ++tick)
+        {
+            std::this_thread::sleep_until (start + std::chrono::duration_cast<Clock::duration> (std::chrono::duration<double, std::milli> (tick * tickBudgetMs)));
+            const auto tickStart = Clock::now();
+            scene.tick();
+            ticks.push_back (millisecondsSince (tickStart));
+        }
+
+        playing = false;
+        audioThread.join();
+
+        const auto block = summarise (costs);
+        const auto worst = *std::max_element (costs.begin(), costs.end());
+        const auto tick = summarise (ticks);
+        std::cout << "| Blocks of " << blockSize << " frames | " << fixed (blockMs, 2) << " | " << fixed (block.median, 3) << " | " << fixed (block.p99, 3) << " | "
+                  << fixed (worst, 3) << " | " << fixed (100.0 * worst / blockMs, 0) << " % | " << fixed (tick.median, 1) << " / "
+                  << fixed (*std::max_element (ticks.begin(), ticks.end()), 1) << " |" << std::endl;
+    }
 }
 
 long measurePeakMemory()
@@ -708,6 +822,12 @@ int main (int argc, char** argv)
     {
         measurePlugInBlocks();
         measurePlugInState();
+        return 0;
+    }
+
+    if (arguments.contains ("--built-in-sound"))
+    {
+        measureBuiltInSound();
         return 0;
     }
 

@@ -44,10 +44,14 @@ project_version="$(sed -n 's/^project(KelvorProject VERSION \([0-9.]*\).*/\1/p' 
 [ "$version" = "$project_version" ] || fail "the package's version is '$version', the project's '$project_version'"
 [ "$(basename "$deb")" = "${name}_${version}_${architecture}.deb" ] || fail "the file is called $(basename "$deb")"
 # dpkg-shlibdeps found the libraries the program links, with their versions.
-for library in libc6 libstdc++6 libasound2 libfreetype6; do
+for library in libc6 libstdc++6 libasound2 libfreetype6 libfluidsynth3; do
     [[ ", $depends," == *", $library ("* ]] || fail "Depends lacks a versioned $library: $depends"
 done
 echo "Depends: $depends"
+# The built-in sound's General MIDI sound font is recommended.
+recommends="$(dpkg-deb -f "$deb" Recommends)"
+[[ ", $recommends," == *", timgm6mb-soundfont | sf2-soundfont-gm,"* ]] || fail "Recommends lacks a GM sound font: $recommends"
+echo "Recommends: $recommends"
 
 # The files every installation must have.
 dpkg-deb -c "$deb" >"$artifacts/contents.txt"
