@@ -291,7 +291,9 @@ TEST (PluginHost, BothFormatsListTheParametersAsAHostShowsThem)
             auto* parameter = parameters[name];
 
             if (steps > 0)
+            {
                 EXPECT_EQ (parameter->getNumSteps(), steps);
+            }
 
             // The framework's LV2 host shows a number without its unit, which the description
             // gives to hosts that show one.
