@@ -555,7 +555,11 @@ void HostedInstrument::process (juce::MidiBuffer& midi, int numSamples, bool off
     midi.clear();
 
     ticksKnownUntil.store (ticksPassed + block.count + inputDelayTicks - 1, std::memory_order_release);
-    notify();
+
+    // Live, the ticking thread finds the new ticks on its own within a few milliseconds, well inside
+    // its lead: waking it from here would let it take the audio thread's core for a whole tick.
+    if (offline)
+        notify();
 
     // Processing stopped, or the transport did: what sounds ends at the block's first sample.
     if (endAllNotes.exchange (false) || block.stopped)
