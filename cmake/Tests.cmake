@@ -68,6 +68,10 @@ kelvor_add_e2e_test(WindowAnswersAtOnceWithABurstOfBallsSpinning overload_test.s
 kelvor_add_e2e_test(RecordingHoldsWhatWasPlayedHoweverTheApplicationEnds record_test.sh)
 kelvor_add_e2e_test(ClockIsChosenInTheOptionsMenuAndKept clock_test.sh)
 kelvor_add_e2e_test(BuiltInSoundPlaysEveryNoteOnJackAndIsKept sound_test.sh)
+# It lines the recorded audio up with the printed notes in time and chooses from the window's menus
+# as a user does: under a sanitizer the window runs several times slower than that allows, so only
+# the Release suite runs it (the sanitizer presets leave out the label).
+set_property(TEST EndToEnd.BuiltInSoundPlaysEveryNoteOnJackAndIsKept APPEND PROPERTY LABELS sound)
 
 # The renderer from the outside: its files read back by mido (Debian's python3-mido, a MIDI parser
 # this project did not write), and its answers to bad input. Debian's own Python has mido.
