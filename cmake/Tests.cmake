@@ -112,30 +112,24 @@ target_link_libraries(KelvorContainment PRIVATE KelvorTestHelpers KelvorBox2D)
 target_compile_options(KelvorContainment PRIVATE ${KELVOR_WARNING_FLAGS})
 gtest_discover_tests(KelvorContainment DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 120 PROPERTIES TIMEOUT 1200 LABELS containment)
 
-# The fuzz target's body replays the seed corpus in every build, sanitizer builds included.
-add_executable(KelvorFuzzReplay tests/fuzz/MidiInputFuzzer.cpp tests/fuzz/ReplayCorpus.cpp)
-target_link_libraries(KelvorFuzzReplay PRIVATE KelvorTestHelpers KelvorBox2D)
-target_compile_options(KelvorFuzzReplay PRIVATE ${KELVOR_WARNING_FLAGS})
-add_test(NAME Fuzz.SeedCorpusReplaysCleanly
-    COMMAND KelvorFuzzReplay "${CMAKE_CURRENT_SOURCE_DIR}/tests/fuzz/corpus")
-set_tests_properties(Fuzz.SeedCorpusReplaysCleanly PROPERTIES TIMEOUT 300 LABELS unit)
+# A fuzz target's body also replays its seed corpus in every build, sanitizer builds included; the
+# fuzzer itself needs clang's libFuzzer, which scripts/fuzz.sh configures with KELVOR_FUZZ on.
+function(kelvor_add_fuzz_target fuzzer replayer source corpus test)
+    add_executable(${replayer} ${source} tests/fuzz/ReplayCorpus.cpp)
+    target_link_libraries(${replayer} PRIVATE KelvorTestHelpers KelvorBox2D)
+    target_compile_options(${replayer} PRIVATE ${KELVOR_WARNING_FLAGS})
+    add_test(NAME ${test} COMMAND ${replayer} "${CMAKE_CURRENT_SOURCE_DIR}/${corpus}")
+    set_tests_properties(${test} PROPERTIES TIMEOUT 300 LABELS unit)
 
-add_executable(KelvorStateFuzzReplay tests/fuzz/StateFuzzer.cpp tests/fuzz/ReplayCorpus.cpp)
-target_link_libraries(KelvorStateFuzzReplay PRIVATE KelvorTestHelpers KelvorBox2D)
-target_compile_options(KelvorStateFuzzReplay PRIVATE ${KELVOR_WARNING_FLAGS})
-add_test(NAME Fuzz.StateCorpusReplaysCleanly
-    COMMAND KelvorStateFuzzReplay "${CMAKE_CURRENT_SOURCE_DIR}/tests/fuzz/state-corpus")
-set_tests_properties(Fuzz.StateCorpusReplaysCleanly PROPERTIES TIMEOUT 300 LABELS unit)
+    if(KELVOR_FUZZ)
+        add_executable(${fuzzer} ${source})
+        target_link_libraries(${fuzzer} PRIVATE KelvorTestHelpers KelvorBox2D)
+        target_link_options(${fuzzer} PRIVATE -fsanitize=fuzzer)
+    endif()
+endfunction()
 
-# libFuzzer needs clang: scripts/fuzz.sh configures a build with KELVOR_FUZZ on.
-if(KELVOR_FUZZ)
-    add_executable(KelvorMidiFuzzer tests/fuzz/MidiInputFuzzer.cpp)
-    target_link_libraries(KelvorMidiFuzzer PRIVATE KelvorTestHelpers KelvorBox2D)
-    target_link_options(KelvorMidiFuzzer PRIVATE -fsanitize=fuzzer)
-    add_executable(KelvorStateFuzzer tests/fuzz/StateFuzzer.cpp)
-    target_link_libraries(KelvorStateFuzzer PRIVATE KelvorTestHelpers KelvorBox2D)
-    target_link_options(KelvorStateFuzzer PRIVATE -fsanitize=fuzzer)
-endif()
+kelvor_add_fuzz_target(KelvorMidiFuzzer KelvorFuzzReplay tests/fuzz/MidiInputFuzzer.cpp tests/fuzz/corpus Fuzz.SeedCorpusReplaysCleanly)
+kelvor_add_fuzz_target(KelvorStateFuzzer KelvorStateFuzzReplay tests/fuzz/StateFuzzer.cpp tests/fuzz/state-corpus Fuzz.StateCorpusReplaysCleanly)
 
 # The plug-ins as a host sees them: loaded from their bundles through the framework's hosting
 # classes, in a test binary of its own (hosting is compiled into the framework it links, not into

@@ -3,6 +3,7 @@
 #include "TextNumbers.h"
 
 #include <charconv>
+#include <physics/Polygon.h>
 
 namespace
 {
@@ -64,7 +65,7 @@ std::optional<SceneRecord> SceneRecord::read (const juce::XmlElement& element, s
     if (const auto seed = parseInteger (element.getStringAttribute ("seed"), 1, std::numeric_limits<juce::uint32>::max()))
         record.seed = *seed;
 
-    if (const auto sides = parseInteger (element.getStringAttribute ("sides"), 3, 9))
+    if (const auto sides = parseInteger (element.getStringAttribute ("sides"), Physics::Polygon::fewestSides, Physics::Polygon::mostSides))
         record.scene.sides = (int) *sides;
 
     record.scene.angle = number (element, "angle").value_or (0.0f);

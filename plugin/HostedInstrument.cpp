@@ -218,9 +218,7 @@ void HostedInstrument::setSettings (const InstrumentSettings& settings)
         beginSetupEdit();
         settings.applyTo (instrument);
         endSetupEdit();
-        outputChannel = MidiChannels::limit (settings.outputChannel);
-        clock.setChoice (settings.clock == InstrumentSettings::Clock::free ? HostClock::Choice::free : HostClock::Choice::host);
-        playbackChoice = settings.playback;
+        takeChoices (settings);
     }
 
     reportSettings (settings, false);
@@ -482,19 +480,30 @@ void HostedInstrument::actOnMessagesUpTo (juce::int64 tick)
         endSetupEdit();
 }
 
+void HostedInstrument::takeChoices (const InstrumentSettings& settings)
+{
+    // With the world's lock held: what the settings say beyond the instrument's own.
+    outputChannel = MidiChannels::limit (settings.outputChannel);
+    setClock (settings.clock);
+    playbackChoice = settings.playback;
+
+    // Running on, the world is no longer a setup.
+    if (settings.playback == Playback::runsOn)
+        holdingSetup = tickingPlayback = false;
+}
+
+void HostedInstrument::setClock (InstrumentSettings::Clock choice) noexcept
+{
+    clock.setChoice (choice == InstrumentSettings::Clock::free ? HostClock::Choice::free : HostClock::Choice::host);
+}
+
 void HostedInstrument::applyParameter (int index, float value)
 {
     // Called with the world's lock held.
     auto settings = currentSettings();
     HostParameters::apply (settings, index, value);
     settings.applyTo (instrument);
-    outputChannel = settings.outputChannel;
-    clock.setChoice (settings.clock == InstrumentSettings::Clock::free ? HostClock::Choice::free : HostClock::Choice::host);
-    playbackChoice = settings.playback;
-
-    // Running on, the world is no longer a setup.
-    if (settings.playback == Playback::runsOn)
-        holdingSetup = tickingPlayback = false;
+    takeChoices (settings);
 
     // The host knows its own change: the world does not report it back.
     worldValues[(size_t) index] = HostParameters::valueOf (settings, index);
@@ -761,7 +770,7 @@ int HostedInstrument::getClockIndex() const
 
 void HostedInstrument::setClockIndex (int index)
 {
-    clock.setChoice (index == (int) InstrumentSettings::Clock::free ? HostClock::Choice::free : HostClock::Choice::host);
+    setClock (index == (int) InstrumentSettings::Clock::free ? InstrumentSettings::Clock::free : InstrumentSettings::Clock::host);
     reportSettings (getSettings(), true);
 }
 

@@ -237,6 +237,8 @@ private:
     void endSetupEdit();
     void applyParameter (int index, float value);
     InstrumentSettings::Clock clockSetting() const noexcept;
+    void setClock (InstrumentSettings::Clock choice) noexcept;
+    void takeChoices (const InstrumentSettings& settings);
     /** With the world's lock held. */
     InstrumentSettings currentSettings();
     /** With the world's lock held: the settings to report once it is released, if a host listens. */

@@ -8,6 +8,8 @@
 // Built with libFuzzer under clang (scripts/fuzz.sh); the same function also replays the seed
 // corpus in every ordinary test build (ReplayCorpus.cpp).
 
+#include "Promise.h"
+
 #include <core/PluginEditor.h>
 #include <helpers/LoopbackMidi.h>
 #include <helpers/MessageLoop.h>
@@ -44,16 +46,6 @@ private:
     size_t size;
     size_t position = 0;
 };
-
-/** A broken promise stops the fuzzer, as a crash would, with what was broken. */
-void check (bool promiseKept, const char* promise)
-{
-    if (! promiseKept)
-    {
-        std::fprintf (stderr, "Broken: %s\n", promise);
-        std::abort();
-    }
-}
 
 /** What an input plays on: a way to deliver messages, press keys, set channels and tick. */
 class Player

@@ -7,23 +7,14 @@
 // Built with libFuzzer under clang (scripts/fuzz.sh state); the same function also replays the seed
 // corpus in every ordinary test build (ReplayCorpus.cpp).
 
+#include "Promise.h"
+
 #include <cmath>
-#include <cstdlib>
-#include <iostream>
 #include <plugin/HostedProcessor.h>
 
 namespace
 {
 juce::ScopedJuceInitialiser_GUI* framework = nullptr;
-
-void check (bool condition, const char* promise)
-{
-    if (condition)
-        return;
-
-    std::cerr << "Broken promise: " << promise << std::endl;
-    std::abort();
-}
 
 juce::MemoryBlock stateOf (HostedProcessor& processor)
 {
