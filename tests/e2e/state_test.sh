@@ -39,11 +39,10 @@ expect_only_main_window "after saving to a new file"
 echo "something else" >"$saved"
 choose_option "Save current state..."
 choose_file "Save current state" "$saved"
-overwrite="$(wait_for_window '^File already exists$')" || fail "no overwrite question"
-read -r ox oy ow oh < <(window_geometry "$overwrite")
+wait_for_window '^File already exists$' >/dev/null || fail "no overwrite question"
 screenshot "overwrite-question.png"
 # "Overwrite" is the left one of the two buttons at the bottom of the question.
-click_until "$((ox + ow / 2 - 50))" "$((oy + oh - 39))" no_window '^File already exists$' \
+click_in_window_until_closed '^File already exists$' -50 39 \
     || fail "the overwrite question did not take the answer"
 expect_record_in "$saved"
 expect_only_main_window "after overwriting"
