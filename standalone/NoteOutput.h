@@ -22,9 +22,11 @@ public:
     /** Queues the buffer's events on the device, to go out at start + position / rate; never waits. */
     void sendBlockOfMessages (const juce::MidiBuffer& buffer, double millisecondCounterToStartAt, double samplesPerSecondForBuffer) override;
 
-    /** How late the device's thread may be with a message: a Note Off due this long before the
-        output closes may still have been waiting, and is sent again. */
-    static constexpr double lateNoteOffMarginMs = 20.0;
+    /** How late the device's thread may be with a message and still send it (JUCE's thread drops
+        what it reaches more than 200 ms late), with a little to spare: a Note Off due this long
+        before the output closes may still have been waiting, and is sent again. A loaded machine
+        delays the thread far beyond a few milliseconds. */
+    static constexpr double lateNoteOffMarginMs = 250.0;
 
 private:
     struct PendingNoteOff

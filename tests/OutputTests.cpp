@@ -1,4 +1,5 @@
 #include <helpers/EditorFixture.h>
+#include <music/NoteMessages.h>
 #include <standalone/NoteOutput.h>
 
 namespace
@@ -178,6 +179,39 @@ TEST_F (Output, ReplacingAnOutputLongAfterItsNotesSendsNothingMore)
 
     instrument().setMidiOutput ("drums-id");
     EXPECT_EQ (midi.getWrittenMessages ("synth-id").size(), 2u);
+}
+
+// A device whose sending thread has not come round yet, as on a loaded machine: it writes only
+// what is sent at once.
+class StalledDevice final : public MidiOutputDevice
+{
+public:
+    explicit StalledDevice (std::vector<juce::MidiMessage>& sentNow)
+        : written (sentNow)
+    {
+    }
+
+    void startBackgroundThread() override {}
+    void stopBackgroundThread() override {}
+    void sendBlockOfMessages (const juce::MidiBuffer&, double, double) override {}
+    void sendMessageNow (const juce::MidiMessage& message) override { written.push_back (message); }
+
+private:
+    std::vector<juce::MidiMessage>& written;
+};
+
+TEST (OutputOfAStalledDevice, ClosingSendsANoteOffThatFellDueWhileTheThreadWasLate)
+{
+    std::vector<juce::MidiMessage> sentNow;
+    {
+        NoteOutput output (std::make_unique<StalledDevice> (sentNow));
+        // Played 200 ms ago: its Note Off fell due 100 ms ago, still within JUCE's 200 ms.
+        output.sendBlockOfMessages (NoteMessages::make (1, 60, 100.0f), juce::Time::getMillisecondCounterHiRes() - 200.0, NoteMessages::sampleRate);
+    }
+
+    ASSERT_EQ (sentNow.size(), 1u);
+    EXPECT_TRUE (sentNow[0].isNoteOff());
+    EXPECT_EQ (sentNow[0].getNoteNumber(), 60);
 }
 
 TEST_F (Output, DestroyingTheEditorRightAfterAContactLeavesNoNoteSounding)

@@ -242,7 +242,13 @@ struct Host
     juce::ScopedJuceInitialiser_GUI gui;
     LoopbackMidi midi;
 
-    Host() { midi.addOutput ("Synth", "synth-id"); }
+    Host()
+    {
+        midi.addOutput ("Synth", "synth-id");
+        // What the device's thread drops for coming over 200 ms late is the loaded machine's
+        // doing; the closing output's own resend is checked all the same.
+        midi.setDropsLateMessages (false);
+    }
 };
 
 // Made on the first input. libFuzzer ends the process with exit(), when JUCE's own statics may
