@@ -7,9 +7,9 @@ console printed is heard.
     check_live_sound.py RECORDING.wav TAKE.mid [--notes "N N ..."] [--xruns "FRAME ..."]
 
 The recording file counts ticks (60 ms each), while the window's ticks come from a timer that
-drifts from the audio's clock, by a few milliseconds a second and more on a busy machine; so the
-audio is matched note by note, each tick's onset expected at its time in the file plus the offset
-that the last few matches give, following their drift (a single late tick moves neither).
+drifts from the audio's clock, by a few milliseconds a second, and on a busy machine a tick comes
+late now and then and holds the next ones back; so ticks and onsets are matched in order, each
+tick sounding no earlier against the recording than the one before it and not much later.
 
 A click gives its ball a random velocity from 0 to 126, and a note no louder than an earlier one
 still rings may be lost under it; and a note struck again while it still rings (a ball that
@@ -43,8 +43,10 @@ TOLERANCE = 0.029
 # How far the server's clock may slip against the window's at a missed cycle: a period of 1024
 # frames at 48 kHz, and a little more.
 SLIP = 0.025
-# How many of the last matches give the offset expected next.
-RECENT = 8
+# How much later than the one before a tick may sound, as a share of the time between them.
+LATE_SHARE = 0.5
+# How many ticks and onsets back the next match may follow the last one.
+WINDOW = 24
 NEAR_XRUN = 0.050
 # Around a dropout: its edges are onsets of their own, and a note due in it sounds at its end.
 DROPOUT_BEFORE, DROPOUT_AFTER, DROPOUT_EDGE = 0.010, 0.040, 0.003
@@ -100,40 +102,39 @@ def disturbed(start, end):
     return any(start <= xrun <= end for xrun in xruns) or any(start <= drop_start <= end for drop_start, _ in dropouts)
 
 
-def predicted_offset(recent, tick):
-    """The offset at this tick on the line through the recent (tick, offset) matches, its slope
-    the median of theirs (a late tick does not tilt it); the median offset with fewer than three."""
-    if len(recent) < 3:
-        return median([offset for _, offset in recent])
-    slopes = [(b[1] - a[1]) / (b[0] - a[0]) for i, a in enumerate(recent) for b in recent[i + 1:] if b[0] != a[0]]
-    slope = median(slopes) if slopes else 0.0
-    return median([offset + slope * (tick - at) for at, offset in recent])
+def align():
+    """Matches ticks to onsets, both in order, so that as many audible ticks as possible, then as
+    many ticks as possible, have an onset. A tick never sounds earlier against the recording than
+    the one before it (within the tolerance): the window's ticks can only come late, never early.
+    It may come later, by up to half the time since the one before: a busy machine delays a
+    tick now and then, and the overrun pause holds the next ones back. Across a missed cycle the
+    server's clock may also have slipped either way."""
+    weight = [1000 if tick in audible else 1 for tick in ticks]
+    # best[i][j]: the best score of an alignment whose last match is tick i at onset j.
+    best = [[0.0] * len(detected) for _ in ticks]
+    before = [[None] * len(detected) for _ in ticks]
+    for i, tick in enumerate(ticks):
+        for j, onset in enumerate(detected):
+            best[i][j] = weight[i]
+            for k in range(max(0, i - WINDOW), i):
+                for m in range(max(0, j - WINDOW), j):
+                    if best[k][m] + weight[i] <= best[i][j]:
+                        continue
+                    change = (onset - tick) - (detected[m] - ticks[k])
+                    slip = SLIP if disturbed(detected[m], onset) else 0.0
+                    if -TOLERANCE - slip <= change <= TOLERANCE + slip + LATE_SHARE * (tick - ticks[k]):
+                        best[i][j], before[i][j] = best[k][m] + weight[i], (k, m)
+    pairs = [(i, j) for i in range(len(ticks)) for j in range(len(detected))]
+    last = max(pairs, key=lambda pair: best[pair[0]][pair[1]])
+    matched = {}
+    while last is not None:
+        matched[ticks[last[0]]] = detected[last[1]]
+        last = before[last[0]][last[1]]
+    used = set(matched.values())
+    return matched, [tick for tick in ticks if tick not in matched], [onset for onset in detected if onset not in used]
 
 
-def walk(anchor_tick, anchor_onset):
-    """Matches every tick to the onset nearest where the recent matches put it; across a missed
-    cycle, where the server's clock may have slipped against the window's, it looks further and
-    starts the offset afresh."""
-    matched, missed, used, offsets, last = {}, [], set(), [(anchor_tick, anchor_onset - anchor_tick)], anchor_onset
-    for tick in ticks:
-        expected = tick + predicted_offset(offsets[-RECENT:], tick)
-        slipped = disturbed(last, expected + TOLERANCE)
-        tolerance = TOLERANCE + (SLIP if slipped else 0.0)
-        near = [i for i, onset in enumerate(detected) if i not in used and abs(onset - expected) <= tolerance]
-        if near:
-            best = min(near, key=lambda i: abs(detected[i] - expected))
-            used.add(best)
-            matched[tick] = last = detected[best]
-            offsets = ([] if slipped else offsets) + [(tick, detected[best] - tick)]
-        else:
-            missed.append(tick)
-    return matched, missed, [onset for i, onset in enumerate(detected) if i not in used]
-
-
-# Nothing sounds before the notes: one of the first audible ticks is one of the first onsets. Of
-# the alignments that gives, the one that explains the most onsets (a tick off explains fewer).
-candidates = [walk(tick, onset) for tick in sorted(audible)[:5] for onset in detected[:5]]
-matched, missed, extra = max(candidates, key=lambda result: (len(result[0]), -len(result[2])))
+matched, missed, extra = align()
 offset = median([onset - tick for tick, onset in matched.items()])
 near_xrun = lambda time: any(abs(time - xrun) <= NEAR_XRUN for xrun in xruns) or any(
     start - DROPOUT_BEFORE <= time <= end + DROPOUT_AFTER for start, end in dropouts)
