@@ -378,12 +378,12 @@ point_at_window()
     sleep 0.3
 }
 
-# Presses "Cancel" in the framework's own file dialog titled $1.
+# Presses "Cancel" in the framework's own file dialog titled $1 until the dialog closes (a loaded
+# machine may miss a click that comes before the pointer is seen to arrive).
 cancel_file_dialog()
 {
     local dialog dx dy dw dh
     dialog="$(wait_for_window "^$1\$")" || fail "no '$1' dialog"
     read -r dx dy dw dh < <(window_geometry "$dialog")
-    xdotool mousemove "$((dx + dw - 148))" "$((dy + dh - 24))" click 1
-    sleep 0.5
+    click_until "$((dx + dw - 148))" "$((dy + dh - 24))" no_window "^$1\$" || fail "the '$1' dialog did not cancel"
 }
