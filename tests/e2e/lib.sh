@@ -318,6 +318,20 @@ expect_not_colour()
     ! colour_near "$1" "$2" || fail "$3 is #$1, near #$2"
 }
 
+# Takes screenshot $1 until the editor pixel $2,$3 is no longer near colour $4, for up to about 5
+# seconds, and fails naming it $5 if it stays: the window repaints a moment after a key acts.
+expect_pixel_leaves_colour()
+{
+    local colour
+    for _ in $(seq 1 15); do
+        screenshot "$1"
+        colour="$(editor_pixel "$1" "$2" "$3")"
+        colour_near "$colour" "$4" || return 0
+        sleep 0.3
+    done
+    fail "$5 is #$colour, near #$4"
+}
+
 # Waits until no visible window's title matches $1.
 wait_for_window_gone()
 {

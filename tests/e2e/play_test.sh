@@ -96,8 +96,7 @@ expect_colour "$(editor_pixel reset.png 250 190)" "$kinematic_blue" "the triangl
 
 # And the fresh editor has the keyboard at once.
 press_keys 4
-screenshot "square.png"
-expect_not_colour "$(editor_pixel square.png 250 190)" "$kinematic_blue" "the triangle's top side after key 4"
+expect_pixel_leaves_colour square.png 250 190 "$kinematic_blue" "the triangle's top side after key 4"
 
 grep -v '^ALSA lib\|^$' "$ARTIFACTS/app.stderr" >"$ARTIFACTS/unexpected-stderr.txt" || true
 [ ! -s "$ARTIFACTS/unexpected-stderr.txt" ] || fail "unexpected errors: $(cat "$ARTIFACTS/unexpected-stderr.txt")"
