@@ -10,23 +10,16 @@ namespace
 {
     /** The file's stream, keeping how far into the file the content meant to write, whether or
         not the disk took it. */
-    class MeasuredStream final : public juce::OutputStream
+    class MeasuredStream final : public BorrowedStream
     {
     public:
-        explicit MeasuredStream (juce::FileOutputStream& fileStream) noexcept
-            : file (fileStream)
-        {
-        }
-
-        void flush() override { file.flush(); }
-        bool setPosition (juce::int64 position) override { return file.setPosition (position); }
-        juce::int64 getPosition() override { return file.getPosition(); }
+        using BorrowedStream::BorrowedStream;
 
         bool write (const void* data, size_t numBytes) override
         {
             // A write cut short leaves the position where it was: the end is where it was meant to reach.
-            const auto at = file.getPosition();
-            const auto written = file.write (data, numBytes);
+            const auto at = getPosition();
+            const auto written = BorrowedStream::write (data, numBytes);
             end = juce::jmax (end, at + (juce::int64) numBytes);
             return written;
         }
@@ -34,10 +27,7 @@ namespace
         juce::int64 getEnd() const noexcept { return end; }
 
     private:
-        juce::FileOutputStream& file;
         juce::int64 end = 0;
-
-        JUCE_DECLARE_NON_COPYABLE (MeasuredStream)
     };
 } // namespace
 

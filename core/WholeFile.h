@@ -20,7 +20,7 @@ juce::String write (const juce::File& target, const std::function<juce::String (
 
 /** A stream that writes into another, for a writer that takes ownership of its stream: deleting
     it leaves the other alone. */
-class BorrowedStream final : public juce::OutputStream
+class BorrowedStream : public juce::OutputStream
 {
 public:
     explicit BorrowedStream (juce::OutputStream& streamToWriteTo) noexcept
