@@ -228,18 +228,16 @@ click_until()
     return 1
 }
 
-# Clicks the point $2 pixels right of the centre and $3 pixels above the bottom edge of the window
-# titled $1 until the window closes, up to three times. The window's place is read again before
-# each click: one the framework has only just mapped may not be drawn or placed yet.
-click_in_window_until_closed()
+# Presses key $2 with the pointer on the window titled $1 until the window closes, up to three
+# times. A question's buttons answer to keys wherever they are drawn: on a loaded machine the
+# framework may draw a just-mapped question laid out for a larger window than the one it got, with
+# its buttons cut off, for seconds.
+press_in_window_until_closed()
 {
-    local window x y width height
     for _ in 1 2 3; do
-        window="$(wait_for_window "$1" 2)" || return 0
-        read -r x y width height < <(window_geometry "$window")
-        xdotool mousemove "$((x + width / 2 + $2))" "$((y + height - $3))"
-        sleep 0.3
-        xdotool click 1
+        wait_for_window "$1" 2 >/dev/null || return 0
+        point_at_window "$1"
+        xdotool key "$2"
         for _ in $(seq 1 15); do
             sleep 0.2
             no_window "$1" && return 0

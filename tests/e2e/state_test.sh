@@ -41,8 +41,8 @@ choose_option "Save current state..."
 choose_file "Save current state" "$saved"
 wait_for_window '^File already exists$' >/dev/null || fail "no overwrite question"
 screenshot "overwrite-question.png"
-# "Overwrite" is the left one of the two buttons at the bottom of the question.
-click_in_window_until_closed '^File already exists$' -50 39 \
+# Return answers with the question's first button, "Overwrite".
+press_in_window_until_closed '^File already exists$' Return \
     || fail "the overwrite question did not take the answer"
 expect_record_in "$saved"
 expect_only_main_window "after overwriting"
