@@ -44,11 +44,17 @@ expect_not_colour "$(editor_pixel pentagon.png 250 190)" "$kinematic_blue" "the 
 # H opens the help; keys do nothing while it is open; Escape closes it; H opens it again.
 press_keys h
 help="$(wait_for_window '^Kelvor Information$')" || fail "H opened no window titled 'Kelvor Information'"
-screenshot "help.png"
-read -r hx hy hw hh < <(window_geometry "$help")
+# The help text starts 20 pixels inside the screen, below the 26-pixel title bar. A window only
+# just mapped may not have its size or its drawing yet: look again for up to about 5 seconds.
+for _ in $(seq 10); do
+    screenshot "help.png"
+    read -r hx hy hw hh < <(window_geometry "$help")
+    help_text="$(read_screen_text help.png $((hx + 21)) $((hy + 106)) 120 20)"
+    [ "$hw" -eq 302 ] && [ "$hh" -eq 328 ] && [ "$help_text" = "Controls:" ] && break
+    sleep 0.5
+done
 [ "$hw" -eq 302 ] && [ "$hh" -eq 328 ] || fail "the help window is ${hw}x${hh}, not fitted to its 300 x 300 screen"
-# The help text starts 20 pixels inside the screen, below the 26-pixel title bar.
-[ "$(read_screen_text help.png $((hx + 21)) $((hy + 106)) 120 20)" = "Controls:" ] || fail "the help does not begin with 'Controls:'"
+[ "$help_text" = "Controls:" ] || fail "the help does not begin with 'Controls:' but '$help_text'"
 # Keys with the pointer over the main window, then over the help: neither reaches the editor.
 press_keys 7 r
 point_at_window '^Kelvor Information$'
