@@ -340,6 +340,18 @@ wait_for_window_gone()
     done
 }
 
+# Waits (for up to 10 seconds) until the keyboard focus is on window $1. When a window above it
+# closes, the window manager hands the focus on a moment later; keys typed before then go nowhere,
+# as they would for a user who typed before the window was theirs again.
+wait_for_keyboard_focus()
+{
+    local deadline=$((SECONDS + 10))
+    until [ "$(xdotool getwindowfocus 2>/dev/null)" = "$1" ]; do
+        [ "$SECONDS" -lt "$deadline" ] || fail "$2: the keyboard focus is on window $(xdotool getwindowfocus 2>/dev/null), not on $1"
+        sleep 0.1
+    done
+}
+
 # Presses keys in the window that has the focus, as a user would.
 press_keys()
 {
