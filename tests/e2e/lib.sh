@@ -352,9 +352,17 @@ wait_for_keyboard_focus()
     done
 }
 
-# Presses keys in the window that has the focus, as a user would.
+# Presses keys in the window that has the focus, as a user would: once the focus is on one of the
+# application's windows, not on none in the moment after a window closes.
 press_keys()
 {
+    if [ -n "${APP_PID:-}" ]; then
+        local deadline=$((SECONDS + 10))
+        until [ "$(xdotool getwindowfocus getwindowpid 2>/dev/null)" = "$APP_PID" ]; do
+            [ "$SECONDS" -lt "$deadline" ] || fail "keys $*: no window of the application has the keyboard focus"
+            sleep 0.1
+        done
+    fi
     xdotool key --delay 100 "$@"
     sleep 0.5
 }
