@@ -340,29 +340,23 @@ wait_for_window_gone()
     done
 }
 
-# Waits (for up to 10 seconds) until the keyboard focus is on window $1. When a window above it
-# closes, the window manager hands the focus on a moment later; keys typed before then go nowhere,
-# as they would for a user who typed before the window was theirs again.
-wait_for_keyboard_focus()
+# Waits (for up to 10 seconds) until the window with the keyboard focus is $1: its id, or with
+# "getwindowpid" as $3 its process. When a window above closes, the focus is on none for a moment
+# until the window manager hands it on; keys typed then go nowhere, as a user's would.
+wait_for_focus()
 {
     local deadline=$((SECONDS + 10))
-    until [ "$(xdotool getwindowfocus 2>/dev/null)" = "$1" ]; do
-        [ "$SECONDS" -lt "$deadline" ] || fail "$2: the keyboard focus is on window $(xdotool getwindowfocus 2>/dev/null), not on $1"
+    until [ "$(xdotool getwindowfocus "${@:3}" 2>/dev/null)" = "$1" ]; do
+        [ "$SECONDS" -lt "$deadline" ] || fail "$2: the keyboard focus is on '$(xdotool getwindowfocus "${@:3}" 2>/dev/null)', not on $1"
         sleep 0.1
     done
 }
 
-# Presses keys in the window that has the focus, as a user would: once the focus is on one of the
-# application's windows, not on none in the moment after a window closes.
+# Presses keys in the window that has the focus, as a user would: once one of the application's
+# windows has it.
 press_keys()
 {
-    if [ -n "${APP_PID:-}" ]; then
-        local deadline=$((SECONDS + 10))
-        until [ "$(xdotool getwindowfocus getwindowpid 2>/dev/null)" = "$APP_PID" ]; do
-            [ "$SECONDS" -lt "$deadline" ] || fail "keys $*: no window of the application has the keyboard focus"
-            sleep 0.1
-        done
-    fi
+    [ -z "${APP_PID:-}" ] || wait_for_focus "$APP_PID" "keys $*" getwindowpid
     xdotool key --delay 100 "$@"
     sleep 0.5
 }

@@ -63,7 +63,7 @@ press_keys 7 r Escape
 wait_for_window_gone '^Kelvor Information$'
 screenshot "after-help.png"
 expect_colour "$(editor_pixel after-help.png 250 152)" "$kinematic_blue" "the pentagon after keys pressed over the help"
-wait_for_keyboard_focus "$WINDOW_ID" "after the help closed"
+wait_for_focus "$WINDOW_ID" "after the help closed"
 press_keys h
 wait_for_window '^Kelvor Information$' >/dev/null || fail "H, pressed again in the main window, opened no help"
 point_at_window '^Kelvor Information$'
