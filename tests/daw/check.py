@@ -12,14 +12,17 @@ and what was measured; exits 1 if a check failed, 2 if the scenario did not run 
 
 import json
 import math
+import os
 import struct
 import sys
 from collections import Counter, defaultdict, deque
 
-import mido
 import numpy
 
 import plugin_state
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "midi"))
+import notes as midi_notes  # noqa: E402
 
 # Every note the instrument plays lasts this long.
 NOTE_SECONDS = 0.1
@@ -59,23 +62,10 @@ def is_note_off(status, velocity):
 def read_take(region, ticks_per_beat):
     """The notes of a recorded region, at their session positions in Ardour's ticks, read from
     the file Ardour wrote."""
-    midi = mido.MidiFile(region["file"])
+    midi, pairs = midi_notes.notes(region["file"])
     scale = ticks_per_beat / midi.ticks_per_beat
-    sounding = defaultdict(deque)
-    notes = []
-    for track in midi.tracks:
-        at = 0
-        for message in track:
-            at += message.time
-            if message.type not in ("note_on", "note_off"):
-                continue
-            ticks = region["position"] + at * scale - region["start"]
-            key = (message.channel + 1, message.note)
-            if message.type == "note_on" and message.velocity > 0:
-                sounding[key].append(ticks)
-            elif sounding[key]:
-                start = sounding[key].popleft()
-                notes.append({"chan": key[0], "note": key[1], "ticks": start, "len": ticks - start})
+    at = lambda event: region["position"] + event.tick * scale - region["start"]
+    notes = [{"chan": on.channel + 1, "note": on.note, "ticks": at(on), "len": at(off) - at(on)} for on, off in pairs]
     # Only what the region plays of its file.
     inside = [n for n in notes if 0 <= n["ticks"] - region["position"] < region["length"]]
     return sorted(inside, key=lambda n: (n["ticks"], n["note"]))

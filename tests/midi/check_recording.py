@@ -14,7 +14,7 @@ recording EARLIER (an earlier update of the same file). Prints what it found; ex
 import argparse
 import sys
 
-import mido
+import notes
 
 parser = argparse.ArgumentParser()
 parser.add_argument("file")
@@ -32,7 +32,7 @@ def fail(message):
 
 
 try:
-    midi = mido.MidiFile(options.file)
+    midi, events = notes.read(options.file, track=1)
 except Exception as error:  # mido raises several kinds for a broken file
     fail(f"not a MIDI file mido can read ({error})")
 
@@ -41,13 +41,11 @@ if (midi.type, midi.ticks_per_beat, len(midi.tracks)) != (1, 960, 2):
 if [(m.time, m.tempo) for m in midi.tracks[0] if m.type == "set_tempo"] != [(0, 480000)]:
     fail("no single tempo of 125 beats a minute at the start")
 
-ons, offs, tick = [], [], 0
-for message in midi.tracks[1]:
-    tick += message.time
-    if message.type in ("note_on", "note_off"):
-        if message.channel != options.channel - 1:
-            fail(f"a note on channel {message.channel + 1}")
-        (ons if message.type == "note_on" else offs).append((tick, message.note))
+ons, offs = [], []
+for event in events:
+    if event.channel != options.channel - 1:
+        fail(f"a note on channel {event.channel + 1}")
+    (ons if event.type == "note_on" else offs).append((event.tick, event.note))
 
 if not ons:
     fail("no notes")
@@ -72,12 +70,8 @@ if options.ends_by is not None and last > options.ends_by:
     fail(f"its last note is at {last:.2f} s, after {options.ends_by} s")
 
 if options.after is not None:
-    earlier = mido.MidiFile(options.after)
-    earlier_last, tick = 0, 0
-    for message in earlier.tracks[1]:
-        tick += message.time
-        if message.type == "note_on":
-            earlier_last = tick
+    _, earlier = notes.read(options.after, track=1)
+    earlier_last = max((event.tick for event in earlier if event.type == "note_on"), default=0)
     if last <= earlier_last / TICKS_A_SECOND:
         fail(f"its last note is at {last:.2f} s, no later than the earlier file's at {earlier_last / TICKS_A_SECOND:.2f} s")
 

@@ -17,26 +17,11 @@ import unittest
 
 import mido
 
+import notes
+
 RENDER, EXAMPLES, WORK = sys.argv[1:4]
 TICKS_PER_100_MS = 200  # 960 ticks a quarter note at 125 beats a minute
 GRID = 120  # a tick of the world is a 32nd note: 120 file ticks
-
-
-def seconds_at(midi, tick):
-    """The time of a file tick, through the file's own tempo map, as mido reads it."""
-    tempi = [(0, 500000)]
-    position = 0
-    for message in midi.tracks[0]:
-        position += message.time
-        if message.type == "set_tempo":
-            tempi.append((position, message.tempo))
-    seconds, last_tick, tempo = 0.0, 0, tempi[0][1]
-    for at, new_tempo in tempi:
-        if at >= tick:
-            break
-        seconds += mido.tick2second(at - last_tick, midi.ticks_per_beat, tempo)
-        last_tick, tempo = at, new_tempo
-    return seconds + mido.tick2second(tick - last_tick, midi.ticks_per_beat, tempo)
 
 
 def render(*arguments, user=None):
@@ -48,13 +33,8 @@ def render(*arguments, user=None):
 
 def note_events(path):
     """The note track's Note Ons and Note Offs as (absolute tick, kind, channel, note)."""
-    midi = mido.MidiFile(path)
-    events, tick = [], 0
-    for message in midi.tracks[1]:
-        tick += message.time
-        if message.type in ("note_on", "note_off"):
-            events.append((tick, message.type, message.channel, message.note))
-    return midi, events
+    midi, events = notes.read(path, track=1)
+    return midi, [(e.tick, e.type, e.channel, e.note) for e in events]
 
 
 class Render(unittest.TestCase):
@@ -118,8 +98,8 @@ class Render(unittest.TestCase):
                 # The change comes at the first 32nd note at or after 5 s of the first tempo.
                 change = written[1][0]
                 self.assertEqual(change % GRID, 0)
-                self.assertGreaterEqual(seconds_at(midi, change), 5.0 - 1e-4)  # the file keeps whole microseconds a beat
-                self.assertLess(seconds_at(midi, change - GRID), 5.0)
+                self.assertGreaterEqual(notes.seconds_at(midi, change), 5.0 - 1e-4)  # the file keeps whole microseconds a beat
+                self.assertLess(notes.seconds_at(midi, change - GRID), 5.0)
 
                 note_ons = [e for e in events if e[1] == "note_on"]
                 self.assertTrue([e for e in note_ons if e[0] < change] and [e for e in note_ons if e[0] >= change])
@@ -127,7 +107,7 @@ class Render(unittest.TestCase):
                 for tick, _, _, note in note_ons:
                     self.assertEqual(tick % GRID, 0, f"note {note} at tick {tick} is off the grid")
                     off = min((e for e in waiting if e[3] == note and e[0] > tick), key=lambda e: e[0])
-                    self.assertAlmostEqual(seconds_at(midi, off[0]) - seconds_at(midi, tick), 0.1, delta=0.0011)
+                    self.assertAlmostEqual(notes.seconds_at(midi, off[0]) - notes.seconds_at(midi, tick), 0.1, delta=0.0011)
                     waiting.remove(off)
 
     def test_the_same_script_and_seed_give_the_same_bytes(self):

@@ -1,11 +1,10 @@
 """Reading what the built-in sound played, with tools this project did not write: Python's wave
-module and numpy for the audio, mido for MIDI files. Shared by the renderer's and the window's
-sound tests.
+module and numpy for the audio (the MIDI files are read with tests/midi/notes.py). Shared by the
+renderer's and the window's sound tests.
 """
 
 import wave
 
-import mido
 import numpy as np
 
 
@@ -92,13 +91,3 @@ def match(expected, detected, tolerance):
         pairs.append((time, None if best is None else detected[best]))
     return pairs, [d for i, d in enumerate(detected) if i not in taken]
 
-
-def note_ons(path, silent_too=False):
-    """The Note Ons of a MIDI file as (seconds, channel, note, velocity), through its tempo map;
-    those of velocity 0, which a synthesizer takes for Note Offs, only with silent_too."""
-    seconds, found = 0.0, []
-    for message in mido.MidiFile(path):
-        seconds += message.time
-        if message.type == "note_on" and (message.velocity > 0 or silent_too):
-            found.append((seconds, message.channel, message.note, message.velocity))
-    return found

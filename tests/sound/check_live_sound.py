@@ -28,7 +28,9 @@ import os
 import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "midi"))
 import audio  # noqa: E402
+import notes as midi_notes  # noqa: E402
 
 parser = argparse.ArgumentParser()
 parser.add_argument("recording")
@@ -58,7 +60,7 @@ def fail(message):
 
 
 samples, rate = audio.read_wav(options.recording)
-notes = audio.note_ons(options.take)
+notes = midi_notes.note_ons(options.take)
 xruns = [int(frame) / rate for frame in options.xruns.split()]
 dropouts = [(start / rate, end / rate) for start, end in audio.dropouts(samples, rate)]
 # The edges of a dropout are no notes' onsets.
@@ -164,7 +166,7 @@ if len(audible) < 3:
 # Every printed note was played, and is heard: one of its audible ticks has its onset. (A click
 # may give its ball a velocity of 0: its Note Ons are silent.)
 for printed in sorted({int(note) for note in options.notes.split()}):
-    if not any(note == printed for _, _, note, _ in audio.note_ons(options.take, silent_too=True)):
+    if not any(note == printed for _, _, note, _ in midi_notes.note_ons(options.take, silent_too=True)):
         fail(f"the printed note {printed} was never played")
     its_ticks = {tick_of(seconds) * 0.06 for seconds, _, note, _ in notes if note == printed}
     heard_at = sorted(tick for tick in its_ticks if tick in matched)

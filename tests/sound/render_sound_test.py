@@ -18,7 +18,9 @@ import unittest
 import numpy as np
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "midi"))
 import audio  # noqa: E402
+import notes as midi_notes  # noqa: E402
 
 RENDER, EXAMPLES, WORK = sys.argv[1:4]
 # Notes from the MIDI input, loud enough to be heard over the ones still ringing; the polygon spins,
@@ -72,7 +74,7 @@ class RenderedAudio(unittest.TestCase):
                 self.assertEqual(samples.shape[0], 2)
                 self.assertGreaterEqual(samples.shape[1], float(SECONDS) * read_rate)
 
-                notes = audio.note_ons(midi)
+                notes = midi_notes.note_ons(midi)
                 self.assertGreater(len(notes), 30)
                 self.assertEqual({channel_ for _, channel_, _, _ in notes}, {int(channel) - 1})
                 # A chord is one onset; a note sounds from the synthesizer's next 64-frame block.
