@@ -82,11 +82,17 @@ e2e_launch_app()
     APP_PID=$!
 
     WINDOW_ID="$(wait_for_window '^Kelvor Project$' 30)" || fail "no window titled 'Kelvor Project' appeared"
-    # Let the first paint reach the screen.
-    sleep 1
+    expect_on_screen "launched.png" "the window's first paint" window_painted
+}
+
+# The main window has been painted where it now lies: the triangle's top side (row 190) is drawn.
+# Sets WINDOW_X, WINDOW_Y, WINDOW_WIDTH, WINDOW_HEIGHT and the editor's corner, EDITOR_X, EDITOR_Y.
+window_painted()
+{
     read -r WINDOW_X WINDOW_Y WINDOW_WIDTH WINDOW_HEIGHT < <(window_geometry "$WINDOW_ID")
     EDITOR_X=$((WINDOW_X + BORDER))
     EDITOR_Y=$((WINDOW_Y + BORDER + TITLE_BAR_HEIGHT))
+    pixel_is 250 190 8080E6 "$1"
 }
 
 # Copies the suppressions file named in sanitizer options ($1) into the home folder, where another
@@ -316,18 +322,61 @@ expect_not_colour()
     ! colour_near "$1" "$2" || fail "$3 is #$1, near #$2"
 }
 
-# Takes screenshot $1 until the editor pixel $2,$3 is no longer near colour $4, for up to about 5
-# seconds, and fails naming it $5 if it stays: the window repaints a moment after a key acts.
-expect_pixel_leaves_colour()
+# How long a wait for something to show on the screen may take: far longer than it ever takes, and
+# four times that for the sanitized application, which runs several times slower.
+SCREEN_WAIT_SECONDS=30
+[ -z "${ASAN_OPTIONS:-}" ] || SCREEN_WAIT_SECONDS=120
+
+# Takes screenshot $1 again and again until the check that follows (a command, given the
+# screenshot's name as its last argument) passes on it: the window shows a change a moment after
+# it happens, later on a loaded machine. The check sets SAW to what it found; if it has not passed
+# after SCREEN_WAIT_SECONDS, the test fails naming $2 and what was seen last.
+expect_on_screen()
+{
+    local shot="$1" what="$2" deadline=$((SECONDS + SCREEN_WAIT_SECONDS))
+    shift 2
+    SAW="nothing"
+    until screenshot "$shot" && "$@" "$shot"; do
+        [ "$SECONDS" -lt "$deadline" ] || fail "$what: after ${SCREEN_WAIT_SECONDS} s the screen shows $SAW (last in $shot)"
+        sleep 0.2
+    done
+}
+
+# Checks for expect_on_screen; each takes the screenshot's name last.
+# The editor pixel $1,$2 is near colour $3.
+pixel_is()
 {
     local colour
-    for _ in $(seq 1 15); do
-        screenshot "$1"
-        colour="$(editor_pixel "$1" "$2" "$3")"
-        colour_near "$colour" "$4" || return 0
-        sleep 0.3
-    done
-    fail "$5 is #$colour, near #$4"
+    colour="$(editor_pixel "$4" "$1" "$2")"
+    SAW="#$colour at $1,$2"
+    colour_near "$colour" "$3"
+}
+
+# The editor pixel $1,$2 is not near colour $3.
+pixel_is_not()
+{
+    ! pixel_is "$@"
+}
+
+# The line of text in the screen rectangle $2 (x y width height) reads $1.
+screen_text_is()
+{
+    local text
+    text="$(read_screen_text "$6" "$2" "$3" "$4" "$5")"
+    SAW="'$text' at $2,$3"
+    [ "$text" = "$1" ]
+}
+
+# The line of text in the editor rectangle $2 (x y width height) reads $1.
+text_is()
+{
+    screen_text_is "$1" "$((EDITOR_X + $2))" "$((EDITOR_Y + $3))" "$4" "$5" "$6"
+}
+
+# The count line reads "Number of balls: $1".
+count_is()
+{
+    text_is "Number of balls: $1" 10 400 260 30 "$2"
 }
 
 # Waits until no visible window's title matches $1.
@@ -362,17 +411,20 @@ press_keys()
 }
 
 # Opens a drop-down list at an editor point, moves down its items with the arrow key the given
-# number of times and picks the item reached, as a user can. The first press reaches the first
-# item, or, when an item is chosen already, the one after it.
+# number of times and picks the item reached, as a user can, then waits until the box shows the
+# item $4 in its text, which starts at editor x $5 and is $6 pixels wide. The first press reaches
+# the first item, or, when an item is chosen already, the one after it.
 choose_in_box()
 {
     click_editor "$1" "$2"
     wait_for_window '^menu$' >/dev/null || fail "the list at $1,$2 did not open"
-    sleep 0.3
+    # The open list takes the keys that reach the application's window.
+    wait_for_focus "$APP_PID" "the list at $1,$2" getwindowpid
     local downs=()
     for _ in $(seq 1 "$3"); do downs+=(Down); done
     xdotool key --delay 50 "${downs[@]}" Return
-    sleep 0.5
+    wait_for_window_gone '^menu$'
+    expect_on_screen "box-$1-$2.png" "the box at $1,$2 after choosing '$4'" text_is "$4" "$5" "$(($2 - 8))" "$6" 16
 }
 
 # How many "Note: " lines the application has printed so far.

@@ -75,21 +75,16 @@ choose_built_in_sound()
 {
     click_editor 183 30
     wait_for_window '^menu$' >/dev/null || fail "the Midi out list did not open"
-    sleep 0.3
+    # The open list takes the keys that reach the application's window.
+    wait_for_focus "$APP_PID" "the Midi out list" getwindowpid
     xdotool key --delay 50 Up Return
     wait_for_window_gone '^menu$'
 }
 
-# Succeeds once the "Midi out" box shows the built-in sound (within five seconds: a loaded
-# machine may take a while to draw it), leaving the screenshot $1.
+# The "Midi out" box shows the built-in sound.
 box_shows_built_in_sound()
 {
-    for _ in $(seq 10); do
-        screenshot "$1"
-        [ "$(read_text "$1" 117 22 100 16)" = "Built-in sound" ] && return 0
-        sleep 0.5
-    done
-    return 1
+    text_is "Built-in sound" 117 22 100 16 "$1"
 }
 
 # The notes the clicks printed, as "Note: A#4, 58" lines give them.
@@ -156,7 +151,7 @@ take="$APP_HOME/first.mid"
 e2e_launch_app "$app" --record "$take"
 wait_for_recorder "recording" 30
 choose_built_in_sound
-box_shows_built_in_sound "chosen.png" || fail "the Midi out box does not show the built-in sound"
+expect_on_screen chosen.png "the Midi out box" box_shows_built_in_sound
 drop_balls_and_hear_them "$take" 30 250 250 230 260 270 260
 finish_and_check "$take"
 grep -q 'name="midiOutput" val="built-in sound"' "$settings" || fail "the settings file does not keep the choice: $(cat "$settings")"
@@ -167,7 +162,7 @@ start_recorder "kept.wav"
 take="$APP_HOME/kept.mid"
 e2e_launch_app "$app" --record "$take"
 wait_for_recorder "recording" 30
-box_shows_built_in_sound "kept.png" || fail "after a restart the Midi out box does not show the built-in sound"
+expect_on_screen kept.png "after a restart the Midi out box" box_shows_built_in_sound
 # Two balls: a click may give its ball a velocity of 0, which sounds nothing.
 drop_balls_and_hear_them "$take" 5 250 250 270 260
 finish_and_check "$take"
