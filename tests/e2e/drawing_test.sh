@@ -5,23 +5,25 @@ source "$(dirname "$0")/lib.sh"
 app="$1"
 e2e_start_display "$2/drawing"
 e2e_launch_app "$app"
-screenshot "world.png"
 
 # Box2D's debug colours: static bodies (0.5, 0.9, 0.5), kinematic ones (0.5, 0.5, 0.9).
 wall_green="80E680"
 kinematic_blue="8080E6"
 
-# The triangle's flat top side lies at world y 1.52, pixel row 190, from x 146 to 354.
-for x in 150 250 350; do
-    expect_colour "$(editor_pixel world.png "$x" 190)" "$kinematic_blue" "the triangle's top side at x $x"
-done
+# The triangle's flat top side lies at world y 1.52, pixel row 190, from x 146 to 354; the walls
+# lie on the editor's edges; the count line reads 0.
+world_drawn()
+{
+    local x
+    for x in 150 250 350; do
+        pixel_is "$x" 190 "$kinematic_blue" "$1" || { SAW="the triangle's top side: $SAW"; return 1; }
+    done
+    pixel_is 0 250 "$wall_green" "$1" || { SAW="the left wall: $SAW"; return 1; }
+    pixel_is 499 250 "$wall_green" "$1" || { SAW="the right wall: $SAW"; return 1; }
+    pixel_is 450 499 "$wall_green" "$1" || { SAW="the bottom wall: $SAW"; return 1; }
+    count_is 0 "$1" || { SAW="the count line: $SAW"; return 1; }
+}
 
-# The walls lie on the editor's edges.
-expect_colour "$(editor_pixel world.png 0 250)" "$wall_green" "the left wall"
-expect_colour "$(editor_pixel world.png 499 250)" "$wall_green" "the right wall"
-expect_colour "$(editor_pixel world.png 450 499)" "$wall_green" "the bottom wall"
+expect_on_screen world.png "the world in debug colours" world_drawn
 
-text="$(read_text world.png 10 400 260 30)"
-[ "$text" = "Number of balls: 0" ] || fail "the count line reads '$text'"
-
-echo "PASS: triangle, walls and '$text' drawn"
+echo "PASS: triangle, walls and 'Number of balls: 0' drawn"

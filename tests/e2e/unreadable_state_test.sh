@@ -17,13 +17,25 @@ fi
 chmod 000 "$locked"
 mkdir -p "$APP_HOME/a folder.kelvor"
 
+# The file dialog shows the folder it is in, in the box at its top, ending in "/a folder.kelvor"
+# once it has opened that folder (the path before it is a random temporary name, and OCR may read
+# the list's arrow after it as letters).
+dialog_shows_folder()
+{
+    local dialog dx dy dw dh text
+    dialog="$(wait_for_window '^Load a saved state$' 1)" || { SAW="no dialog"; return 1; }
+    read -r dx dy dw dh < <(window_geometry "$dialog")
+    text="$(read_screen_text "$1" $((dx + 22)) $((dy + 50)) $((dw - 160)) 22)"
+    SAW="the folder '$text'"
+    [[ "$text" == *"/a folder.kelvor"* ]]
+}
+
 choose_option "Load a saved state..."
 choose_file "Load a saved state" "$locked"
 alert="$(wait_for_window '^Error whilst loading$')" || fail "no 'Error whilst loading' message"
-screenshot "unreadable.png"
 read -r ax ay aw ah < <(window_geometry "$alert")
-message="$(read_screen_text unreadable.png $((ax + 75)) $((ay + 60)) $((aw - 85)) 24)"
-[ "$message" = "Couldn't read from the specified file!" ] || fail "the message reads '$message'"
+expect_on_screen unreadable.png "the message" \
+    screen_text_is "Couldn't read from the specified file!" $((ax + 75)) $((ay + 60)) $((aw - 85)) 24
 point_at_window '^Error whilst loading$'
 press_keys Return
 wait_for_window_gone '^Error whilst loading$'
@@ -32,8 +44,8 @@ wait_for_window_gone '^Error whilst loading$'
 choose_option "Load a saved state..."
 enter_file_name "Load a saved state" "$APP_HOME/a folder.kelvor"
 xdotool mousemove "$CONFIRM_X" "$CONFIRM_Y" click 1
-sleep 1
-screenshot "folder.png"
+expect_on_screen folder.png "the dialog's folder after choosing a folder" dialog_shows_folder
+no_window '^Error whilst loading$' || fail "choosing a folder raised an error message"
 cancel_file_dialog "Load a saved state"
 wait_for_window_gone '^Load a saved state$'
 
