@@ -43,6 +43,7 @@ kelvor_add_test_binary(KelvorUnitTests
     tests/RenderTests.cpp
     tests/RecordingTests.cpp
     tests/HostedInstrumentTests.cpp
+    tests/HostClockTests.cpp
     tests/PlugInRoleTests.cpp
     tests/HostParametersTests.cpp
     tests/TextNumbersTests.cpp

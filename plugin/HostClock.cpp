@@ -47,6 +47,8 @@ void HostClock::prepare (double rate)
     wasPlaying = false;
     expectedGrid = 0.0;
     expectedSample = 0;
+    previousGrid = 0.0;
+    previousSample = 0;
     // The free clock's first tick comes one tick after the start.
     lastTick = 0;
     playing = false;
@@ -106,26 +108,34 @@ HostClock::Block HostClock::hostBlock (const juce::Optional<juce::AudioPlayHead:
     auto grid = expectedGrid;
     auto jumped = false;
 
+    // A host may give a block the position of the block before it again (Ardour's LV2 host did as
+    // it stopped): that ground is covered already, and its ticks came. Followed as a jump, the
+    // count would start afresh there and play the last tick a second time.
     if (reportedBeat.hasValue() && std::isfinite (*reportedBeat) && std::abs (*reportedBeat) < farthestBeat)
     {
         const auto reported = *reportedBeat * ticksPerBeat;
         const auto distance = std::abs (reported - expectedGrid);
+        const auto coveredAgain = continuing && reported > previousGrid - roundingTolerance && reported < expectedGrid - roundingTolerance;
 
         if (! continuing || distance > roundingTolerance)
             grid = reported;
 
-        jumped = distance > jumpTolerance;
+        jumped = distance > jumpTolerance && ! coveredAgain;
     }
     else if (reportedSample.hasValue())
     {
-        jumped = *reportedSample != expectedSample;
+        const auto coveredAgain = continuing && *reportedSample >= previousSample && *reportedSample < expectedSample;
+        jumped = *reportedSample != expectedSample && ! coveredAgain;
 
-        if (! continuing || jumped)
+        if (! continuing || *reportedSample != expectedSample)
             grid = (double) *reportedSample / block.samplesPerTick;
     }
 
     if (reportedSample.hasValue())
         expectedSample = *reportedSample;
+
+    previousSample = expectedSample;
+    previousGrid = grid;
 
     expectedSample += block.playing ? numSamples : 0;
     block.origin = grid * block.samplesPerTick;

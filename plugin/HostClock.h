@@ -75,6 +75,9 @@ private:
     bool wasPlaying = false;
     double expectedGrid = 0.0;
     juce::int64 expectedSample = 0;
+    /** Where the last block began. */
+    double previousGrid = 0.0;
+    juce::int64 previousSample = 0;
     juce::int64 lastTick = 0;
 
     Block freeBlock (int numSamples);
