@@ -70,6 +70,17 @@ def dropouts(samples, rate, shortest_ms=1.0, cut_above=1e-4):
             if end - start >= shortest_ms * rate / 1000 and start > 0 and loud[max(0, start - before):start].max() > cut_above]
 
 
+def sound_starts(samples, shortest):
+    """The samples at which sound begins after silence: after at least shortest samples of exact
+    zeros on every channel, or at the start of the file. A synthesizer with no voice sounding (and
+    no effects) writes exact zeros, so these are the exact first samples of notes struck in
+    silence. Returns (first sample of the silence, first sample of the sound) pairs."""
+    sounding = np.any(samples != 0.0, axis=0)
+    edges = np.diff(np.concatenate(([1], sounding.astype(np.int8))))
+    silences, sounds = np.nonzero(edges == -1)[0], np.nonzero(edges == 1)[0]
+    return [(int(quiet), int(loud)) for quiet, loud in zip(silences, sounds) if loud - quiet >= shortest]
+
+
 def merged(times, gap):
     """Times closer than gap to the one kept before them are dropped: a chord is one time."""
     kept = []

@@ -14,6 +14,7 @@ import subprocess
 import sys
 import tempfile
 import unittest
+import wave
 
 import numpy as np
 
@@ -37,6 +38,13 @@ SCRIPT = """\
 9.5 note 69 100
 """
 SECONDS = "14"
+# A voice's first samples, its envelope rising from zero, are silent in 24 bits: at most this many
+# (1 or 2 for the Marimba at 8 to 48 kHz).
+VOICE_SILENT_START = 4
+# A note goes to the synthesizer at the start of its 64-sample block at the latest.
+BLOCK_LATE = 63
+# How long the sound goes on after the piece, at most.
+LONGEST_TAIL_SECONDS = 10
 
 
 def render(*arguments, preexec_fn=None):
@@ -56,6 +64,15 @@ class RenderedAudio(unittest.TestCase):
     def path(self, name):
         return os.path.join(self.folder, name)
 
+    def assert_24_bit_stereo(self, path):
+        if path.endswith(".wav"):
+            with wave.open(path, "rb") as file:
+                bits, channels = 8 * file.getsampwidth(), file.getnchannels()
+        else:
+            shown = subprocess.run(["metaflac", "--show-bps", "--show-channels", path], capture_output=True, text=True, check=True)
+            bits, channels = (int(line) for line in shown.stdout.split())
+        self.assertEqual((bits, channels), (24, 2), f"{path}: {bits}-bit samples, {channels} channels")
+
     def rendered(self, name, *options, script=None, seconds=SECONDS):
         out = self.path(name)
         result = render("--script", script or self.script, "--seconds", seconds, "--out", out, *options)
@@ -69,6 +86,7 @@ class RenderedAudio(unittest.TestCase):
                 options = ["--channel", channel, "--seed", "3"]
                 midi = self.rendered(f"at-{rate}.mid", *options)
                 wav = self.rendered(f"at-{rate}.wav", *options, "--rate", rate)
+                self.assert_24_bit_stereo(wav)
                 samples, read_rate = audio.read_wav(wav)
                 self.assertEqual(read_rate, int(rate))
                 self.assertEqual(samples.shape[0], 2)
@@ -87,6 +105,44 @@ class RenderedAudio(unittest.TestCase):
                 for time, found in pairs:
                     self.assertGreaterEqual(found - time, -int(0.001 * read_rate))
 
+                # A note struck in silence starts at an exact sample: at 48 kHz every tick is a
+                # 64-sample block, so the note sounds from its own sample; at other rates from the
+                # start of the next block at the latest.
+                late = BLOCK_LATE if read_rate != 48000 else 0
+                starts = audio.sound_starts(samples, int(0.01 * read_rate))
+                self.assertGreaterEqual(len(starts), 2, "notes struck in silence")
+                for quiet, loud in starts:
+                    struck = [round(seconds * read_rate) for seconds, *_ in notes if quiet <= round(seconds * read_rate) <= loud]
+                    self.assertTrue(struck, f"sound at {loud / read_rate:.4f} s with no Note On in the silence before it")
+                    self.assertLessEqual(loud - max(struck), late + VOICE_SILENT_START,
+                                         f"the note at {max(struck) / read_rate:.4f} s sounds {loud - max(struck)} samples later")
+
+    def test_the_sound_lasts_until_the_last_note_dies_away_and_at_most_10_s_more(self):
+        # The Marimba's last note, cut by the end of the length asked for, rings on after it.
+        midi = self.rendered("piece.mid")
+        seconds = "%.3f" % (max(seconds for seconds, *_ in midi_notes.note_ons(midi)) + 0.001)
+        wav = self.rendered("piece.wav", seconds=seconds)
+        _, events = midi_notes.read(self.rendered("cut.mid", seconds=seconds))
+        samples, rate = audio.read_wav(wav)
+        asked, last = round(float(seconds) * rate), round(events[-1].seconds * rate)
+        self.assertGreater(np.abs(samples[:, asked:asked + int(0.01 * rate)]).max(), 0.01, "the last note rings after the length asked for")
+        self.assertGreater(samples.shape[1], asked)
+        self.assertLess(np.abs(samples[:, -int(0.01 * rate):]).max(), 1e-4, "the sound is cut off before it dies away")
+        self.assertLessEqual(samples.shape[1], max(asked, last + 1) + LONGEST_TAIL_SECONDS * rate)
+
+        # The Glockenspiel rings longer than that: the file ends 10 s after the piece's last Note Off.
+        bells = os.path.join(self.folder, "bells.txt")
+        with open(bells, "w") as script:
+            script.write("0.0 note 60 127\n")
+        _, events = midi_notes.read(self.rendered("bells.mid", script=bells, seconds="1.5"))
+        for rate in (48000, 8000):
+            with self.subTest(rate=rate):
+                samples, _ = audio.read_wav(self.rendered(f"bells-{rate}.wav", "--program", "9", "--rate", str(rate), script=bells, seconds="1.5"))
+                last = max(round(1.5 * rate), round(events[-1].seconds * rate) + 1)
+                self.assertTrue(np.any(samples[:, -int(0.01 * rate):] != 0.0), "the bells still ring at the end")
+                self.assertLessEqual(samples.shape[1] - last, LONGEST_TAIL_SECONDS * rate,
+                                     f"{(samples.shape[1] - last) / rate:.4f} s after the last Note Off")
+
     def test_silence_while_the_square_is_empty(self):
         wav = self.rendered("cleared.wav")
         samples, rate = audio.read_wav(wav)
@@ -101,7 +157,9 @@ class RenderedAudio(unittest.TestCase):
         piece = os.path.join(EXAMPLES, "first-piece.txt")
         files = {}
         for name, options in (("a.wav", []), ("b.wav", []), ("a.flac", []), ("b.flac", []), ("xylophone.wav", ["--program", "13"]), ("seed.wav", ["--seed", "2"])):
-            with open(self.rendered(name, *options, script=piece, seconds="20"), "rb") as file:
+            path = self.rendered(name, *options, script=piece, seconds="20")
+            self.assert_24_bit_stereo(path)
+            with open(path, "rb") as file:
                 files[name] = file.read()
         self.assertEqual(files["a.wav"], files["b.wav"])
         self.assertEqual(files["a.flac"], files["b.flac"])
