@@ -62,15 +62,14 @@ wait_for_exit 15
 cp "$take" "$ARTIFACTS/closed.mid"
 check_recording "$take" --notes "$(printed_notes)" || fail "the recording after the close button"
 
-# Starts a recording, drops five balls, spins the polygon half a turn a second so that they keep
-# sounding, and waits until the application has run this many seconds.
-play_spinning_for()
+# Starts a recording, drops five balls and spins the polygon half a turn a second so that they
+# keep sounding.
+play_spinning()
 {
     rm -f "$take" "$ARTIFACTS/app.stdout"
     e2e_launch_app "$app" --record "$take"
     click_balls 250 250 230 260 270 260 250 230 240 280
     press_keys r r r r
-    while [ $((($(date +%s%N) - APP_LAUNCHED_NS) / 1000000)) -lt $(($1 * 1000)) ]; do sleep 0.05; done
 }
 
 # 2. SIGTERM and SIGINT quit as the close button does, and bring the file up to date. Whatever the
@@ -80,7 +79,7 @@ play_spinning_for()
 modified_ns() { stat -c %.9Y "$take" | tr -d .; }
 for signal in TERM INT; do
     for attempt in 1 2 3; do
-        play_spinning_for 0
+        play_spinning
         # A periodic update that holds every ball's note (each takes a few seconds to land).
         periodic_ns=0
         for _ in $(seq 600); do
@@ -106,16 +105,20 @@ for signal in TERM INT; do
     check_recording "$take" --notes "$(printed_notes)" --after "$ARTIFACTS/before-$signal.mid" || fail "the recording after SIG$signal"
 done
 
-# 3. SIGKILL just after the update due at 8 s: the file is whole and holds the first 7 s. Killed
-# while an update is being written, the recording would be whole too, with that update's unfinished
-# file left beside it; the kill comes between two updates, so none may be there.
-play_spinning_for 8
-written_after_launch_ms() { echo $((($(stat -c %.9Y "$take" | tr -d .) - APP_LAUNCHED_NS) / 1000000)); }
-for _ in $(seq 200); do
-    [ -f "$take" ] && [ "$(written_after_launch_ms)" -gt 7500 ] && break
+# 3. SIGKILL just after a periodic update that holds every ball and reaches 7 s of the recording:
+# the file is whole and holds them. Killed while an update is being written, the recording would be
+# whole too, with that update's unfinished file left beside it; the kill comes right after an
+# update, 4 s before the next, so none may be there.
+play_spinning
+written_ns=0
+deadline=$((SECONDS + 7 + SCREEN_WAIT_SECONDS))
+until [ -f "$take" ] && [ "$(modified_ns)" != "$written_ns" ] && written_ns="$(modified_ns)" \
+    && cp "$take" "$ARTIFACTS/before-KILL.mid" \
+    && check_recording "$ARTIFACTS/before-KILL.mid" --notes "$(printed_notes)" --reaches 7 >/dev/null; do
+    [ "$SECONDS" -lt "$deadline" ] \
+        || fail "SIGKILL: no update of the recording reached 7 s: $(check_recording "$ARTIFACTS/before-KILL.mid" --notes "$(printed_notes)" --reaches 7)"
     sleep 0.05
 done
-[ -f "$take" ] && [ "$(written_after_launch_ms)" -gt 7500 ] || fail "SIGKILL: no update of the recording came after 8 s"
 kill -KILL "$APP_PID"
 wait "$APP_PID" 2>/dev/null || true
 APP_PID=""
