@@ -31,13 +31,31 @@ settings_case()
     esac
 }
 
+# Prints the window position and whether there is a processor state ("x y state") of a settings
+# file, read as XML; fails if it does not parse as the framework's properties.
+saved_settings()
+{
+    /usr/bin/python3 - "$1" <<'PYTHON' 2>&1
+import sys
+import xml.etree.ElementTree as tree
+
+root = tree.parse(sys.argv[1]).getroot()
+if root.tag != "PROPERTIES":
+    sys.exit(f"the root element is {root.tag}")
+values = {value.get("name"): value.get("val") for value in root.iter("VALUE")}
+# The state is stored as its byte count, a dot and the bytes in the framework's base 64.
+size, _, data = values.get("filterState", "").partition(".")
+state = "state" if size.isdigit() and int(size) > 0 and data else f"no state ({values.get('filterState')})"
+print(values.get("windowX"), values.get("windowY"), state)
+PYTHON
+}
+
 for name in broken-xml truncated not-xml empty wrong-types huge-positions largest-int negative; do
     mkdir -p "$APP_HOME/.config"
     settings_case "$name" >"$APP_HOME/.config/Kelvor Project.settings"
     cp "$APP_HOME/.config/Kelvor Project.settings" "$ARTIFACTS/$name.settings"
 
     e2e_launch_app "$app"
-    screenshot "$name.png"
 
     # The whole window lies on the screen.
     [ "$WINDOW_X" -ge 0 ] && [ "$WINDOW_Y" -ge 0 ] \
@@ -54,8 +72,12 @@ for name in broken-xml truncated not-xml empty wrong-types huge-positions larges
     wait_for_exit 15
     [ "$APP_EXIT_STATUS" -eq 0 ] || fail "$name: the application exited with status $APP_EXIT_STATUS"
 
-    # What it saved on the way out is readable again.
-    grep -q '<PROPERTIES>' "$APP_HOME/.config/Kelvor Project.settings" || fail "$name: no valid settings were saved"
+    # What it saved on the way out is its own and readable again: a properties file that parses,
+    # with the window where it was and the processor's state, neither of which any input holds.
+    cp "$APP_HOME/.config/Kelvor Project.settings" "$ARTIFACTS/$name.saved.settings"
+    saved="$(saved_settings "$APP_HOME/.config/Kelvor Project.settings")" || fail "$name: the saved settings do not parse: $saved"
+    [ "$saved" = "$WINDOW_X $WINDOW_Y state" ] \
+        || fail "$name: the saved settings hold '$saved', not the window at $WINDOW_X,$WINDOW_Y and a state"
     rm -rf "$APP_HOME/.config"
     echo "$name: window at $WINDOW_X,$WINDOW_Y, played, quit"
 done
