@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # "Save current state..." writes a file, also over an existing one after the overwrite question,
-# and "Load a saved state..." of any readable file raises no message.
+# and "Load a saved state..." of any readable file raises no message and leaves the world as it
+# was: the standalone's state is a fixed record, not the world.
 source "$(dirname "$0")/lib.sh"
 
 app="$1"
@@ -31,6 +32,21 @@ expect_only_main_window()
     kill -0 "$APP_PID" || fail "$1: the application is gone"
 }
 
+# A world unlike a fresh one: a pentagon (its flat top side at pixel row 152) with three balls.
+kinematic_blue="8080E6"
+pentagon_with_three_balls()
+{
+    count_is 3 "$1" || return 1
+    pixel_is 250 152 "$kinematic_blue" "$1" || { SAW="no pentagon's top side: $SAW"; return 1; }
+}
+press_keys 5
+for ball in 1 2 3; do
+    click_editor 250 250
+    wait_for_note_lines "$ball"
+done
+[ "$(note_lines)" -eq 3 ] || fail "three clicks printed $(note_lines) note lines"
+expect_on_screen before-saving.png "the pentagon with three balls" pentagon_with_three_balls
+
 choose_option "Save current state..."
 choose_file "Save current state" "$saved"
 expect_record_in "$saved"
@@ -55,5 +71,6 @@ for file in "$saved" "$APP_HOME/empty.kelvor" "$APP_HOME/random.kelvor"; do
     expect_only_main_window "after loading $(basename "$file")"
 done
 
-screenshot "after-loading.png"
+expect_on_screen after-loading.png "the world after loading" pentagon_with_three_balls
+[ "$(note_lines)" -eq 3 ] || fail "loading printed $(($(note_lines) - 3)) note lines"
 echo "PASS: saved, overwrote and loaded state files"
