@@ -11,6 +11,11 @@ SCREEN_HEIGHT=1024
 TITLE_BAR_HEIGHT=26
 BORDER=1
 
+# How long a wait for something to show on the screen may take: far longer than it ever takes, and
+# four times that for the sanitized application, which runs several times slower.
+SCREEN_WAIT_SECONDS=30
+[ -z "${ASAN_OPTIONS:-}" ] || SCREEN_WAIT_SECONDS=120
+
 fail()
 {
     echo "FAIL: $*" >&2
@@ -288,12 +293,6 @@ read_screen_text()
     tesseract "$ARTIFACTS/ocr-input.png" - --psm 7 2>/dev/null | head -n1
 }
 
-# Reads one line of text in a rectangle of the editor, in editor pixels.
-read_text()
-{
-    read_screen_text "$1" "$((EDITOR_X + $2))" "$((EDITOR_Y + $3))" "$4" "$5"
-}
-
 # Prints the colour (RRGGBB) of an editor pixel in a screenshot.
 editor_pixel()
 {
@@ -309,23 +308,6 @@ colour_near()
         [ $((a > e ? a - e : e - a)) -le 3 ] || return 1
     done
 }
-
-# Fails unless a colour is near the expected one.
-expect_colour()
-{
-    colour_near "$1" "$2" || fail "$3 is #$1, expected #$2"
-}
-
-# Fails if a colour is near one that must not be there.
-expect_not_colour()
-{
-    ! colour_near "$1" "$2" || fail "$3 is #$1, near #$2"
-}
-
-# How long a wait for something to show on the screen may take: far longer than it ever takes, and
-# four times that for the sanitized application, which runs several times slower.
-SCREEN_WAIT_SECONDS=30
-[ -z "${ASAN_OPTIONS:-}" ] || SCREEN_WAIT_SECONDS=120
 
 # Takes screenshot $1 again and again until the check that follows (a command, given the
 # screenshot's name as its last argument) passes on it: the window shows a change a moment after
