@@ -5,6 +5,13 @@ follows the frame at 125 beats a minute, a tick every 60 ms of the transport (2,
 48 kHz). A client of the test's own sends Note Ons into the plug-in and records what it plays, with
 the transport frame of every event.
 
+The plug-in's world ticks on a thread of its own, three ticks (180 ms of frames) ahead of the
+audio; a note is on the grid only if that thread keeps its lead. While the transport rolls the
+test's sender holds every cycle for SLOW_MOTION periods of wall time (JACK's dummy driver then
+starts the next cycle at once, its frames counting on by one period), so the thread has that many
+times its lead in wall time however busy the machine is, while the frames, the transport and the
+plug-in's notes, which the test checks, are those of a real-time run.
+
     jalv_test.py LV2_FOLDER LV2_URI
 """
 
@@ -18,14 +25,18 @@ import time
 import jack
 
 RATE = 48000
+PERIOD = 256
+SLOW_MOTION = 8
 FRAMES_PER_TICK = RATE * 60 // (125 * 8)
 NOTE_OFF_FRAMES = RATE // 10
-# Caps on the waits for events, not delays: a healthy run meets each condition far sooner.
-PATIENCE = 60.0
+# Caps on the waits for events, not delays: a healthy run meets each condition far sooner (the
+# longest, 24 Note Ons, takes some 700 cycles: 30 s in slow motion).
+PATIENCE = 150.0
 
 folder, uri = os.path.abspath(sys.argv[1]), sys.argv[2]
 server = "kelvor-jalv-test-%d" % os.getpid()
-environment = dict(os.environ, JACK_DEFAULT_SERVER=server, LV2_PATH=folder, JACK_NO_AUDIO_RESERVATION="1")
+# The plug-in opens an X display: one that does not exist, never another test's.
+environment = dict(os.environ, JACK_DEFAULT_SERVER=server, LV2_PATH=folder, JACK_NO_AUDIO_RESERVATION="1", DISPLAY=":9999")
 children = []
 # What jackd and jalv print, for a failure's post-mortem.
 LOGS = os.environ.get("KELVOR_TEST_LOGS", tempfile.gettempdir())
@@ -36,11 +47,15 @@ def fail(message):
     sys.exit(1)
 
 
+# What the test has seen so far, for a wait that gives up.
+seen = lambda: "nothing yet"
+
+
 def wait_for(condition, what):
     deadline = time.monotonic() + PATIENCE
     while not condition():
         if time.monotonic() > deadline:
-            fail("gave up waiting for " + what)
+            fail("gave up waiting for %s, having seen %s" % (what, seen()))
         for child in children:
             if child.poll() is not None:
                 fail("%s quit (status %d) while waiting for %s" % (child.args[0], child.returncode, what))
@@ -96,6 +111,10 @@ class Sender:
         while self.outgoing:
             self.port.write_midi_event(0, self.outgoing.popleft())
             self.sent += 1
+        # Slow motion for the plug-in's ticking thread, which ticks only while the transport rolls
+        # (stopped, it has run the first ticks ahead long before the roll).
+        if self.client.transport_state == jack.ROLLING:
+            time.sleep(SLOW_MOTION * PERIOD / RATE)
 
 
 class Recorder:
@@ -126,7 +145,7 @@ class Recorder:
                 current.append(cycle)
             elif current:
                 origin = collections.Counter(now - frame for now, frame, _ in current).most_common(1)[0][0]
-                rolls.append((origin, current[0][0], current[-1][0] + 256))
+                rolls.append((origin, current[0][0], current[-1][0] + PERIOD))
                 current = []
         return rolls
 
@@ -163,7 +182,7 @@ def check_note_offs(received, stopped_at):
             if not sounding[key]:
                 fail("a Note Off at frame time %d for note %d, which was not sounding" % (now, data[1]))
             began = sounding[key].popleft()
-            if now - began != NOTE_OFF_FRAMES and not began < stopped_at <= now < stopped_at + 256:
+            if now - began != NOTE_OFF_FRAMES and not began < stopped_at <= now < stopped_at + PERIOD:
                 fail("the Note On at frame time %d ended after %d frames, not %d or at the stop" % (began, now - began, NOTE_OFF_FRAMES))
     left = [(key, times) for key, times in sounding.items() if times]
     if left:
@@ -173,10 +192,13 @@ def check_note_offs(received, stopped_at):
 def main():
     # Synchronous, with a generous timeout: each cycle waits for every client, so a busy machine
     # without real-time scheduling slows the test down but never skips a client's cycle.
-    start(["jackd", "-n", server, "--no-realtime", "--sync", "--timeout", "10000", "-d", "dummy", "-r", str(RATE), "-p", "256"])
+    start(["jackd", "-n", server, "--no-realtime", "--sync", "--timeout", "10000", "-d", "dummy", "-r", str(RATE), "-p", str(PERIOD)])
     sender = Sender(connect_to_server("sender"))
     recorder = Recorder(connect_to_server("recorder"))
     client = recorder.client
+    global seen
+    seen = lambda: "%d cycles, %d rolling, %d messages from the plug-in (%d Note Ons), %d sent to it" % (
+        len(recorder.cycles), sum(rolling for _, _, rolling in recorder.cycles), len(recorder.received), len(recorder.note_ons()), sender.sent)
     sender.client.activate()
     client.activate()
     client.transport_stop()
