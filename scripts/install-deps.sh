@@ -56,6 +56,8 @@ daw_packages=(
     ardour-lv2-plugins
     # Reads the MIDI files Ardour records, with a parser of its own, and the audio it exports.
     python3-mido python3-numpy
+    # Runs Ardour's tool, to tell a crash of its own from one in the plug-in by the backtrace.
+    gdb
 )
 
 packages=("${build_packages[@]}")

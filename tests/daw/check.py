@@ -176,7 +176,13 @@ class GridRun:
         errors = [self.grid_of_sample(e["sample"])[1] for e in self.ons]
         worst = max((abs(x) for x in errors), default=0.0)
         ok = bool(errors) and worst <= self.grid_tolerance
-        return ok, f"largest distance of a Note On from k * {self.samples_per_tick:g} samples: {worst:g} samples (allowed {self.grid_tolerance:.3g})"
+        # Live, notes the plug-in's world made too late for their block sound at the next block's
+        # first sample: said apart, so that a failure tells a world that fell behind (a loaded
+        # machine) from a clock that is wrong.
+        off = [e for e, x in zip(self.ons, errors) if abs(x) > self.grid_tolerance]
+        late = [e for e in off if (e["sample"] - self.rolls[max(self.roll_of(e), 1) - 1]["from"]) % self.setup["block"] == 0]
+        return ok, (f"largest distance of a Note On from k * {self.samples_per_tick:g} samples: {worst:g} samples (allowed {self.grid_tolerance:.3g})"
+                    + (f"; {len(off)} off the grid, {len(late)} of them at a block's first sample (late)" if off else ""))
 
     def check_grid_ticks(self):
         errors = [self.grid_of_ticks(n["ticks"])[1] for n in self.recorded]
