@@ -49,8 +49,7 @@ drop_ball_in_turning_triangle()
     local count
     # Keys go to the main window once it has the keyboard back from the menu.
     wait_for_focus "$WINDOW_ID" "$1: the main window"
-    press_keys 3
-    expect_on_screen "$1-empty.png" "$1: the empty triangle after key 3" count_is 0
+    press_key_until_shown 3 "$1-empty.png" "$1: the empty triangle" count_is 0
     count="$(note_lines)"
     press_keys r
     click_editor 250 250
@@ -68,23 +67,24 @@ expect_world_moves()
     expect_on_screen "$1-turned.png" "$1: the triangle's top side, with the free clock" pixel_is_not 250 190 "$kinematic_blue"
 }
 
-# With no clock the world holds still: once the ball is drawn, the world's area of every shot over
-# the next seconds is the same as then, pixel for pixel. The free clock moves the ball or turns the
-# triangle within a few of its 60 ms ticks.
+# The world's area of screenshot $2 is the same as in screenshot $1, pixel for pixel.
+world_as_in()
+{
+    local differing
+    convert "$ARTIFACTS/$1" -crop "$(world_area)" +repage "$ARTIFACTS/world-before.png"
+    convert "$ARTIFACTS/$2" -crop "$(world_area)" +repage "$ARTIFACTS/world-now.png"
+    differing="$(compare -metric AE "$ARTIFACTS/world-before.png" "$ARTIFACTS/world-now.png" null: 2>&1 || true)"
+    SAW="a world with ${differing%% *} pixels unlike $1"
+    [ "${differing%% *}" = "0" ]
+}
+
+# With no clock the world holds still: once the ball is drawn, the world's area stays as it was
+# then for seconds, in which the free clock would move the ball and turn the triangle within a few
+# of its 60 ms ticks.
 expect_world_holds_still()
 {
     drop_ball_in_turning_triangle "$1"
-    local shot differing
-    convert "$ARTIFACTS/$1-ball.png" -crop "$(world_area)" +repage "$ARTIFACTS/$1-world.png"
-    for i in $(seq 1 10); do
-        sleep 0.2
-        shot="$1-still-$i.png"
-        screenshot "$shot"
-        convert "$ARTIFACTS/$shot" -crop "$(world_area)" +repage "$ARTIFACTS/$1-world-$i.png"
-        differing="$(compare -metric AE "$ARTIFACTS/$1-world.png" "$ARTIFACTS/$1-world-$i.png" null: 2>&1 || true)"
-        [ "${differing%% *}" = "0" ] \
-            || fail "$1: with no clock the world moved: $differing pixels of $shot differ from $1-ball.png"
-    done
+    expect_held_on_screen "$1-still.png" "$1: with no clock coming" world_as_in "$1-ball.png"
 }
 
 expect_world_moves free

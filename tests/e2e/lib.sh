@@ -309,22 +309,58 @@ colour_near()
     done
 }
 
-# Takes screenshot $1 again and again until the check that follows (a command, given the
-# screenshot's name as its last argument) passes on it: the window shows a change a moment after
-# it happens, later on a loaded machine. The check sets SAW to what it found; if it has not passed
-# after SCREEN_WAIT_SECONDS, the test fails naming $2 and what was seen last.
-expect_on_screen()
+# Takes screenshot $2 again and again, for up to $1 seconds, until the check that follows (a
+# command, given the screenshot's name as its last argument) passes on it: the window shows a
+# change a moment after it happens, later on a loaded machine. The check sets SAW to what it found.
+screen_shows()
 {
-    local shot="$1" what="$2" deadline=$((SECONDS + SCREEN_WAIT_SECONDS))
+    local deadline=$((SECONDS + $1)) shot="$2"
     shift 2
     SAW="nothing"
     until screenshot "$shot" && "$@" "$shot"; do
-        [ "$SECONDS" -lt "$deadline" ] || fail "$what: after ${SCREEN_WAIT_SECONDS} s the screen shows $SAW (last in $shot)"
+        [ "$SECONDS" -lt "$deadline" ] || return 1
         sleep 0.2
     done
 }
 
-# Checks for expect_on_screen; each takes the screenshot's name last.
+# Waits as screen_shows does, for up to SCREEN_WAIT_SECONDS, for screenshot $1 to pass the check
+# that follows; if it never does, the test fails naming $2 and what was seen last.
+expect_on_screen()
+{
+    local shot="$1" what="$2"
+    shift 2
+    screen_shows "$SCREEN_WAIT_SECONDS" "$shot" "$@" \
+        || fail "$what: after ${SCREEN_WAIT_SECONDS} s the screen shows $SAW (last in $shot)"
+}
+
+# Presses key $1 until screenshot $2 passes the check that follows, up to three times, and fails
+# naming $3 if it never does: a key pressed as a menu closes may go to the closing menu, not the
+# window. Only for a key that does the same when pressed again.
+press_key_until_shown()
+{
+    local key="$1" shot="$2" what="$3"
+    shift 3
+    for _ in 1 2 3; do
+        press_keys "$key"
+        screen_shows "$((SCREEN_WAIT_SECONDS / 3))" "$shot" "$@" && return 0
+    done
+    fail "$what: after key $key, three times, the screen shows $SAW (last in $shot)"
+}
+
+# For what must stay as it is, once expect_on_screen has seen it: takes screenshot $1 ten times
+# over two seconds or more and fails naming $2 if the check that follows fails on any of them.
+expect_held_on_screen()
+{
+    local shot="$1" what="$2"
+    shift 2
+    for _ in $(seq 1 10); do
+        sleep 0.2
+        screenshot "$shot"
+        "$@" "$shot" || fail "$what: the screen changed to show $SAW (in $shot)"
+    done
+}
+
+# Checks for expect_on_screen and expect_held_on_screen; each takes the screenshot's name last.
 # The editor pixel $1,$2 is near colour $3.
 pixel_is()
 {

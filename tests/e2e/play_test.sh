@@ -70,6 +70,7 @@ point_at_window '^Kelvor Information$'
 press_keys 7 r Escape
 wait_for_window_gone '^Kelvor Information$'
 expect_on_screen after-help.png "the pentagon after keys pressed over the help" pentagon_shown
+expect_held_on_screen after-help.png "the pentagon after keys pressed over the help" pentagon_shown
 wait_for_focus "$WINDOW_ID" "after the help closed"
 press_keys h
 wait_for_window '^Kelvor Information$' >/dev/null || fail "H, pressed again in the main window, opened no help"
