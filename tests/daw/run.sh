@@ -65,16 +65,14 @@ if ! grep -qs "Kelvor Project" "$HOME"/.cache/ardour7/vst/*.v3i; then
     exit 1
 fi
 
-# Runs one ardour7-lua script, as /usr/bin/ardour7-lua does, under gdb; the script prints to
-# OUT and ERR, gdb to OUT.gdb (see crash_report.py). Says how it ended in $crash: "" (it exited),
+# Runs one ardour7-lua script, as /usr/bin/ardour7-lua does, under gdb; the script prints to OUT
+# and ERR, gdb to OUT.gdb (see crash_report.py). Says how it ended in $crash: "" (it exited),
 # "host SIG" (crashed inside Ardour) or "plugin SIG" (crashed with the plug-in's code on the stack),
-# and in $finished whether the script got as far as its DONE before that. The time limit only stops
-# a hung run.
+# and in $finished whether the script printed its DONE before that. The time limit only stops a
+# hung run.
 tool_run() {
     local out="$1" err="$2"
     shift 2
-    local done_before done_after
-    done_before="$(grep -c '^DONE' "$out" 2>/dev/null || true)"
     timeout -k 10 300 gdb -q -nx -batch -x "$here/crash_report.py" \
         -ex "set environment LD_LIBRARY_PATH /usr/lib/ardour7${LD_LIBRARY_PATH:+:$LD_LIBRARY_PATH}" \
         -ex "set environment ARDOUR_DATA_PATH /usr/share/ardour7" \
@@ -83,16 +81,16 @@ tool_run() {
         -ex "set environment VAMP_PATH /usr/lib/ardour7/vamp" \
         -ex "set logging file $out.gdb" -ex "set logging overwrite on" -ex "set logging redirect on" -ex "set logging enabled on" \
         -ex run -ex "python crash_report()" \
-        --args /usr/lib/ardour7/luasession "$@" >>"$out" 2>>"$err" || true
-    done_after="$(grep -c '^DONE' "$out" 2>/dev/null || true)"
-    finished=$([ "$done_after" -gt "$done_before" ] && echo yes || echo no)
+        --args /usr/lib/ardour7/luasession "$@" >"$out" 2>>"$err" || true
+    finished=$(grep -q '^DONE' "$out" && echo yes || echo no)
     crash=""
     local signal
-    signal="$(sed -n 's/^CRASHED \([^ ]*\) \([0-9-]*\)$/\1 (signal \2)/p' "$out.gdb" 2>/dev/null | head -1)"
+    signal="$(sed -n 's/^CRASHED \([^ ]*\) \([0-9-]*\)$/\1, signal \2/p' "$out.gdb" 2>/dev/null | head -1)"
     if [ -n "$signal" ]; then
         if grep -q '^PLUGIN_FRAMES [1-9]' "$out.gdb"; then crash="plugin $signal"; else crash="host $signal"; fi
-        # Every crash is kept, with the run it ended, for the log.
-        cp "$out.gdb" "$out.crash-$((++crashes)).gdb"
+        # Every crash is kept for the log.
+        crashes=$((crashes + 1))
+        cp "$out.gdb" "$artifacts/$name.crash-$crashes.gdb"
     fi
 }
 
@@ -101,47 +99,66 @@ show_frames() {
     sed -n 's/^FRAME /        #/p' "$1" | head -40
 }
 
-# Runs a scenario's script (three of them, on one session, for "setup"); its printed lines go to
-# $name.out. Sets $outcome: "ran", "plugin" (the plug-in crashed Ardour) or "host" (Ardour crashed
-# inside itself before the script finished).
-play_scenario() {
-    rm -rf "$artifacts/$name" "$artifacts/$name".{out,err,out.gdb}
-    : >"$artifacts/$name.out"
-    : >"$artifacts/$name.err"
-    local out="$artifacts/$name.out" err="$artifacts/$name.err"
-    local steps=("")
-    [ "$scenario" = setup ] && steps=(create export reopen)
-    outcome=ran
-    for step in "${steps[@]}"; do
-        if [ "$scenario" = setup ]; then
-            if [ "$step" = export ]; then
-                /usr/bin/python3 "$here/plugin_state.py" put-scene "$artifacts/$name" "$name" "$SETUP_BALLS" >>"$out" 2>>"$err" || true
-            fi
-            tool_run "$out" "$err" "$here/setup.lua" "$step" "$format" "$artifacts/$name" "$bpm" "$rate"
-        else
-            tool_run "$out" "$err" "$here/$scenario.lua" "$format" "$artifacts/$name" "$bpm" "$rate"
-        fi
+# One run of Ardour for a scenario (STEP: "" or setup's create, export, reopen). Its printed lines
+# go to $name.out once it ran: a crash inside Ardour before the script finished runs it once more,
+# from where it began, and one with the plug-in on the stack fails. Sets $outcome: "ran", "plugin"
+# or "host" (Ardour crashed inside itself twice).
+play_step() {
+    local step="$1" out="$artifacts/$name${1:+.$1}.step"
+    local script=("$here/$scenario.lua" "$format")
+    [ "$scenario" = setup ] && script=("$here/setup.lua" "$step" "$format")
+    for attempt in 1 2; do
+        # A session is made afresh by the run that creates it.
+        [[ "$step" == "" || "$step" == create ]] && rm -rf "${artifacts:?}/$name"
+        tool_run "$out" "$artifacts/$name.err" "${script[@]}" "$artifacts/$name" "$bpm" "$rate"
         case "$crash" in
             plugin*)
-                echo "FAIL $label: Ardour's tool crashed, ${crash#plugin }, with the plug-in's code on the stack${step:+ ($step)}; the crashing thread:"
+                echo "FAIL $label: Ardour's tool crashed (${crash#plugin }) with the plug-in's code on the stack${step:+ ($step)}; the crashing thread:"
                 show_frames "$out.gdb"
-                echo "    (every thread: $out.gdb)"
+                echo "    (every thread: $artifacts/$name.crash-$crashes.gdb)"
                 outcome=plugin
                 return
                 ;;
             host*)
                 if [ "$finished" = yes ]; then
                     # What the script printed is whole: a crash while it exits does not undo it.
-                    echo "$label: Ardour's tool crashed, ${crash#host }, inside itself while exiting${step:+ ($step)}, after the script finished; the run counts (frames: $out.gdb)"
+                    echo "$label: Ardour's tool crashed (${crash#host }) inside itself while exiting${step:+ ($step)}, after the script finished; the run counts ($artifacts/$name.crash-$crashes.gdb)"
                 else
-                    echo "$label: Ardour's tool crashed, ${crash#host }, inside itself${step:+ ($step)}, no frame in the plug-in; the crashing thread:"
+                    echo "$label: Ardour's tool crashed (${crash#host }) inside itself${step:+ ($step)}, no frame in the plug-in; the crashing thread:"
                     show_frames "$out.gdb"
+                    if [ "$attempt" = 1 ]; then
+                        echo "$scenario, $label: Ardour's tool crashed (${crash#host }) inside itself; retrying once"
+                        continue
+                    fi
+                    echo "FAIL $label: Ardour's tool crashed inside itself a second time${step:+ ($step)}"
                     outcome=host
-                    host_crash="${crash#host }"
                     return
                 fi
                 ;;
         esac
+        cat "$out" >>"$artifacts/$name.out"
+        outcome=ran
+        return
+    done
+}
+
+# Runs a scenario: one run of Ardour, or for "setup" three on one session, its plug-in's state
+# rewritten on disk after the first. Sets $outcome as play_step does.
+play_scenario() {
+    rm -rf "${artifacts:?}/$name" "$artifacts/$name".*
+    : >"$artifacts/$name.out"
+    : >"$artifacts/$name.err"
+    if [ "$scenario" != setup ]; then
+        play_step ""
+        return
+    fi
+    for step in create export reopen; do
+        if [ "$step" = export ]; then
+            /usr/bin/python3 "$here/plugin_state.py" put-scene "$artifacts/$name" "$name" "$SETUP_BALLS" \
+                >>"$artifacts/$name.out" 2>>"$artifacts/$name.err" || true
+        fi
+        play_step "$step"
+        [ "$outcome" = ran ] || return
     done
 }
 
@@ -156,14 +173,9 @@ for run in "${runs[@]}"; do
     # A run is judged by what the script printed, not by the tool's exit status: ardour7-lua 7.3
     # can abort while exiting after a run that went well.
     play_scenario
-    if [ "$outcome" = host ]; then
-        echo "$scenario, $label: Ardour's tool crashed, $host_crash, inside itself; retrying once"
-        play_scenario
-    fi
     echo "$scenario, $label: Ardour ran for $((SECONDS - started)) s"
     if [ "$outcome" != ran ]; then
         failed=$((failed + 1))
-        [ "$outcome" = host ] && echo "FAIL $label: Ardour's tool crashed inside itself a second time"
         continue
     fi
     checked=0
