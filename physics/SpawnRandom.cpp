@@ -1,19 +1,9 @@
 #include "SpawnRandom.h"
 
-#include <cstdlib>
+#include <mutex>
 
 namespace Physics
 {
-int CLibraryRandom::next()
-{
-    return std::rand();
-}
-
-void CLibraryRandom::seed (unsigned int seedValue)
-{
-    std::srand (seedValue);
-}
-
 SeededRandom::SeededRandom (unsigned int seedValue)
 {
     seed (seedValue);
@@ -56,5 +46,35 @@ int SeededRandom::next()
     rear = (rear + 1) % degree;
     // The lowest bit is the least random: it is dropped.
     return (int) (sum >> 1);
+}
+
+namespace
+{
+    struct SharedSequence
+    {
+        std::mutex lock;
+        // rand() never seeded behaves as if seeded with 1.
+        SeededRandom random { 1 };
+    };
+
+    SharedSequence& processSequence()
+    {
+        static SharedSequence sequence;
+        return sequence;
+    }
+} // namespace
+
+int ProcessRandom::next()
+{
+    auto& sequence = processSequence();
+    const std::scoped_lock hold (sequence.lock);
+    return sequence.random.next();
+}
+
+void ProcessRandom::seed (unsigned int seedValue)
+{
+    auto& sequence = processSequence();
+    const std::scoped_lock hold (sequence.lock);
+    sequence.random.seed (seedValue);
 }
 } // namespace Physics

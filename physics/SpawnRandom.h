@@ -19,15 +19,6 @@ public:
     virtual void seed (unsigned int seedValue) = 0;
 };
 
-/** The C library's rand(), one sequence for the whole process and never seeded unless asked: a new
-    window puts its first ball where every run of the program has put it. */
-class CLibraryRandom final : public SpawnRandom
-{
-public:
-    int next() override;
-    void seed (unsigned int seedValue) override;
-};
-
 /** A sequence of its own, so that instruments in one process never share one: the sequence that
     the GNU C library's rand() gives after srand (seed), computed here so that it is the same on
     every platform and a seed chosen before keeps its music. */
@@ -47,5 +38,16 @@ private:
     std::array<std::int32_t, degree> state {};
     int front = separation;
     int rear = 0;
+};
+
+/** The sequence of the C library's rand() never seeded, one for the whole process: a new window
+    puts its first ball where every run of the program has put it. It is a copy of its own, not
+    rand() itself, which libraries in the process draw from too (FluidSynth draws some 96,000
+    numbers when it makes its first synthesizer). Safe to use from any thread. */
+class ProcessRandom final : public SpawnRandom
+{
+public:
+    int next() override;
+    void seed (unsigned int seedValue) override;
 };
 } // namespace Physics

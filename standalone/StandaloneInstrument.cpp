@@ -9,7 +9,7 @@
 
 StandaloneInstrument::StandaloneInstrument (MidiDevices& devices, const Synthesizer::Settings& sound)
     : midiDevices (devices)
-    , instrument (*this, std::make_unique<Physics::CLibraryRandom>())
+    , instrument (*this, std::make_unique<Physics::ProcessRandom>())
     , inputDevices (devices.createInputDevices())
     , soundSettings (sound)
     , soundFontProblem (Synthesizer::checkSoundFont (sound.soundFont))

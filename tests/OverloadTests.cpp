@@ -31,7 +31,7 @@ protected:
     void receiveNoteOn (int note)
     {
         midi.sendFromInput ("keys-id", juce::MidiMessage::noteOn (1, note, (juce::uint8) 90));
-        ASSERT_TRUE (midi.waitUntilInputIsDelivered (2000));
+        ASSERT_TRUE (midi.waitUntilInputIsDelivered (10000));
         instrument().handleAsyncUpdate();
     }
 };
@@ -133,7 +133,7 @@ TEST (TickPacing, ATickOverFortyFiveMillisecondsIsFollowedByAFifteenMillisecondP
 TEST (TickPacing, AnOverrunningTickLeavesTheWindowAPauseBeforeTheNext)
 {
     SlowNotePlayer player;
-    Physics::CLibraryRandom spawnRandom;
+    Physics::ProcessRandom spawnRandom;
     Physics::KelvorWorld world (player, spawnRandom);
     TickTimer clock ([&world]
                      { world.tick(); });

@@ -15,7 +15,7 @@ int countFixtures (const b2Body& body)
 std::vector<b2Vec2> spawnPoints (int count)
 {
     RecordingNotePlayer player;
-    Physics::CLibraryRandom spawnRandom;
+    Physics::ProcessRandom spawnRandom;
     Physics::KelvorWorld world (player, spawnRandom);
     std::vector<b2Vec2> points;
 
@@ -119,10 +119,10 @@ TEST_F (World, NewBallIsAtRestInsideThePolygon)
 
 TEST (WorldSpawning, PlacesBallsAtTheSamePointsAfterARestart)
 {
-    // The C library's generator behaves as if seeded with 1 when nothing seeds it, as in a new process.
-    std::srand (1);
+    // The process's sequence starts again as in a new process.
+    Physics::ProcessRandom().seed (1);
     const auto firstRun = spawnPoints (8);
-    std::srand (1);
+    Physics::ProcessRandom().seed (1);
     const auto secondRun = spawnPoints (8);
 
     EXPECT_EQ (firstRun, secondRun);

@@ -25,10 +25,10 @@ class WorldFixture : public testing::Test
 {
 protected:
     RecordingNotePlayer player;
-    Physics::CLibraryRandom spawnRandom;
+    Physics::ProcessRandom spawnRandom;
 
-    // The C library's generator places the balls: as in a new process.
-    void SetUp() override { std::srand (1); }
+    // The balls are placed from the start of the process's sequence: as in a new process.
+    void SetUp() override { spawnRandom.seed (1); }
     Physics::KelvorWorld world { player, spawnRandom };
 
     /** Runs a number of ticks, as a clock would. */
