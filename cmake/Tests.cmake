@@ -2,6 +2,10 @@
 find_package(GTest REQUIRED)
 include(GoogleTest)
 
+# A test that needs no display must not find one: with DISPLAY unset the framework opens :0, which
+# an end-to-end test's own X server may hold, and the process dies when that server goes away.
+set(KELVOR_NO_DISPLAY "DISPLAY=:9999")
+
 # What tests and benchmarks share: fixtures and the MIDI loopback.
 add_library(KelvorTestHelpers STATIC
     tests/helpers/LoopbackAudio.cpp
@@ -24,7 +28,7 @@ function(kelvor_add_test_binary name)
     target_link_libraries(${name} PRIVATE KelvorTestHelpers KelvorBox2D)
     target_compile_options(${name} PRIVATE ${KELVOR_WARNING_FLAGS})
     # A test binary that hangs fails instead of stalling CI.
-    gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 120 PROPERTIES TIMEOUT 600 LABELS unit)
+    gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 120 PROPERTIES TIMEOUT 600 LABELS unit ENVIRONMENT ${KELVOR_NO_DISPLAY})
 endfunction()
 
 kelvor_add_test_binary(KelvorUnitTests
@@ -79,14 +83,14 @@ set_property(TEST EndToEnd.BuiltInSoundPlaysEveryNoteOnJackAndIsKept APPEND PROP
 add_test(NAME Render.FilesReadBackWithMidoAndBadInputRefused
     COMMAND /usr/bin/python3 "${CMAKE_CURRENT_SOURCE_DIR}/tests/midi/render_test.py" "$<TARGET_FILE:kelvor-render>"
             "${CMAKE_CURRENT_SOURCE_DIR}/examples" "${CMAKE_CURRENT_BINARY_DIR}/render-test")
-set_tests_properties(Render.FilesReadBackWithMidoAndBadInputRefused PROPERTIES TIMEOUT 300 LABELS cli ENVIRONMENT "KELVOR_VERSION=${PROJECT_VERSION}")
+set_tests_properties(Render.FilesReadBackWithMidoAndBadInputRefused PROPERTIES TIMEOUT 300 LABELS cli ENVIRONMENT "KELVOR_VERSION=${PROJECT_VERSION};${KELVOR_NO_DISPLAY}")
 
 # The renderer's audio files from the outside: read back with Python's wave module, numpy, sox and
 # flac, and held against the MIDI file of the same script read with mido.
 add_test(NAME Render.AudioFilesSoundEveryNoteOfTheMidiFileAndBadInputRefused
     COMMAND /usr/bin/python3 "${CMAKE_CURRENT_SOURCE_DIR}/tests/sound/render_sound_test.py" "$<TARGET_FILE:kelvor-render>"
             "${CMAKE_CURRENT_SOURCE_DIR}/examples" "${CMAKE_CURRENT_BINARY_DIR}/render-sound-test")
-set_tests_properties(Render.AudioFilesSoundEveryNoteOfTheMidiFileAndBadInputRefused PROPERTIES TIMEOUT 300 LABELS cli)
+set_tests_properties(Render.AudioFilesSoundEveryNoteOfTheMidiFileAndBadInputRefused PROPERTIES TIMEOUT 300 LABELS cli ENVIRONMENT ${KELVOR_NO_DISPLAY})
 
 add_test(NAME Format.SourcesAreClangFormatted COMMAND "${CMAKE_CURRENT_SOURCE_DIR}/scripts/check-format.sh")
 
@@ -104,14 +108,14 @@ target_compile_options(KelvorBenchmarkStock PRIVATE ${KELVOR_WARNING_FLAGS})
 add_executable(KelvorSoak tests/helpers/TestMain.cpp tests/SoakTest.cpp)
 target_link_libraries(KelvorSoak PRIVATE KelvorTestHelpers KelvorBox2D)
 target_compile_options(KelvorSoak PRIVATE ${KELVOR_WARNING_FLAGS})
-gtest_discover_tests(KelvorSoak DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 120 PROPERTIES TIMEOUT 1800 LABELS soak)
+gtest_discover_tests(KelvorSoak DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 120 PROPERTIES TIMEOUT 1800 LABELS soak ENVIRONMENT ${KELVOR_NO_DISPLAY})
 
 # Full polygons for simulated minutes: 90 s in Release, several times that under a sanitizer, so
 # only the Release suite runs them.
 add_executable(KelvorContainment tests/helpers/TestMain.cpp tests/ContainmentTest.cpp)
 target_link_libraries(KelvorContainment PRIVATE KelvorTestHelpers KelvorBox2D)
 target_compile_options(KelvorContainment PRIVATE ${KELVOR_WARNING_FLAGS})
-gtest_discover_tests(KelvorContainment DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 120 PROPERTIES TIMEOUT 1200 LABELS containment)
+gtest_discover_tests(KelvorContainment DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 120 PROPERTIES TIMEOUT 1200 LABELS containment ENVIRONMENT ${KELVOR_NO_DISPLAY})
 
 # A fuzz target's body also replays its seed corpus in every build, sanitizer builds included; the
 # fuzzer itself needs clang's libFuzzer, which scripts/fuzz.sh configures with KELVOR_FUZZ on.
@@ -120,7 +124,7 @@ function(kelvor_add_fuzz_target fuzzer replayer source corpus test)
     target_link_libraries(${replayer} PRIVATE KelvorTestHelpers KelvorBox2D)
     target_compile_options(${replayer} PRIVATE ${KELVOR_WARNING_FLAGS})
     add_test(NAME ${test} COMMAND ${replayer} "${CMAKE_CURRENT_SOURCE_DIR}/${corpus}")
-    set_tests_properties(${test} PROPERTIES TIMEOUT 300 LABELS unit)
+    set_tests_properties(${test} PROPERTIES TIMEOUT 300 LABELS unit ENVIRONMENT ${KELVOR_NO_DISPLAY})
 
     if(KELVOR_FUZZ)
         add_executable(${fuzzer} ${source})
@@ -155,14 +159,14 @@ if(KELVOR_BUILD_TESTS AND TARGET Kelvor_LV2 AND TARGET Kelvor_VST3)
         GTest::gtest)
     # The framework's sources are compiled into this binary: warnings for the test's own file only.
     set_source_files_properties(tests/plugin/PluginHostTests.cpp PROPERTIES COMPILE_OPTIONS "${KELVOR_WARNING_FLAGS}")
-    gtest_discover_tests(KelvorPluginHostTests DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 120 PROPERTIES TIMEOUT 600 LABELS plugin)
+    gtest_discover_tests(KelvorPluginHostTests DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 120 PROPERTIES TIMEOUT 600 LABELS plugin ENVIRONMENT ${KELVOR_NO_DISPLAY})
 endif()
 
 if(TARGET Kelvor_LV2 AND TARGET Kelvor_VST3)
     add_test(NAME Plugin.InstallsIntoStandardFoldersAndLv2ListsItsMidiPorts
         COMMAND "${CMAKE_CURRENT_SOURCE_DIR}/tests/plugin/install_test.sh"
                 "${CMAKE_CURRENT_BINARY_DIR}" "${CMAKE_CURRENT_BINARY_DIR}/plugin-install-test" "${KELVOR_LV2_URI}")
-    set_tests_properties(Plugin.InstallsIntoStandardFoldersAndLv2ListsItsMidiPorts PROPERTIES TIMEOUT 120 LABELS plugin)
+    set_tests_properties(Plugin.InstallsIntoStandardFoldersAndLv2ListsItsMidiPorts PROPERTIES TIMEOUT 120 LABELS plugin ENVIRONMENT ${KELVOR_NO_DISPLAY})
 endif()
 
 # The LV2 plug-in in a plain LV2 host under a JACK server of the test's own, following JACK's transport.
@@ -171,7 +175,7 @@ if(TARGET Kelvor_LV2)
         COMMAND /usr/bin/python3 "${CMAKE_CURRENT_SOURCE_DIR}/tests/plugin/jalv_test.py"
                 "$<TARGET_FILE_DIR:Kelvor_LV2>/.." "${KELVOR_LV2_URI}")
     set_tests_properties(Plugin.JalvUnderJackPlaysOnTheTransportsGrid PROPERTIES
-        TIMEOUT 300 LABELS plugin ENVIRONMENT "KELVOR_TEST_LOGS=${CMAKE_CURRENT_BINARY_DIR}")
+        TIMEOUT 300 LABELS plugin ENVIRONMENT "KELVOR_TEST_LOGS=${CMAKE_CURRENT_BINARY_DIR};${KELVOR_NO_DISPLAY}")
 endif()
 
 # The plug-in libraries link the core and the plug-in's library alone: none of the other front-ends.
@@ -179,5 +183,5 @@ if(TARGET Kelvor_LV2 AND TARGET Kelvor_VST3)
     add_test(NAME Plugin.LibrariesHoldNoneOfTheOtherFrontEndsCode
         COMMAND "${CMAKE_CURRENT_SOURCE_DIR}/tests/plugin/symbols_test.sh"
                 "$<TARGET_FILE:Kelvor_LV2>" "$<TARGET_FILE:Kelvor_VST3>")
-    set_tests_properties(Plugin.LibrariesHoldNoneOfTheOtherFrontEndsCode PROPERTIES TIMEOUT 120 LABELS plugin)
+    set_tests_properties(Plugin.LibrariesHoldNoneOfTheOtherFrontEndsCode PROPERTIES TIMEOUT 120 LABELS plugin ENVIRONMENT ${KELVOR_NO_DISPLAY})
 endif()

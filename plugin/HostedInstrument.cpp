@@ -526,6 +526,11 @@ void HostedInstrument::sendNoteOnMessage (int noteNumber, float velocity)
     playedNoteFifo.finishedWrite (1);
 }
 
+bool HostedInstrument::hasRunAhead() const noexcept
+{
+    return playbackTaken.load (std::memory_order_acquire) == playbackCount.load (std::memory_order_acquire) && (ticksDone.load (std::memory_order_acquire) >= ticksKnownUntil.load (std::memory_order_acquire) || playedNoteFifo.getFreeSpace() < playedNotesPerTick);
+}
+
 //==============================================================================
 void HostedInstrument::process (juce::MidiBuffer& midi, int numSamples, bool offline, const juce::Optional<juce::AudioPlayHead::PositionInfo>& hostPosition)
 {

@@ -119,6 +119,11 @@ public:
     int getLateNotes() const noexcept { return lateNotes.load(); }
     int getDroppedNotes() const noexcept { return droppedNotes.load(); }
 
+    /** Whether the ticking thread has run every tick the blocks so far let it, as far as the notes
+        waiting for the audio leave it room: its whole lead, which a live block needs for its notes
+        to come on time. Any thread may ask. */
+    bool hasRunAhead() const noexcept;
+
     static constexpr size_t maxSoundingNotes = 4096;
 
 private:

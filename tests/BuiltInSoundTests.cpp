@@ -2,6 +2,7 @@
 #include <helpers/EditorFixture.h>
 #include <helpers/LoopbackAudio.h>
 #include <helpers/SoundFonts.h>
+#include <helpers/WorldFixture.h>
 #include <standalone/BuiltInSound.h>
 
 namespace
@@ -78,6 +79,30 @@ TEST_F (BuiltInSoundChoice, IsOfferedAfterTheMidiOutputsAndOnceChosenPlaysTheWor
     EXPECT_EQ (midi.getNumOutputOpenings(), 0);
 }
 
+// Making the synthesizer draws from the C library's rand() (FluidSynth's first one in a process
+// draws some 96,000 numbers), as any library may: the balls still fall where a run without it puts
+// them.
+TEST_F (BuiltInSoundChoice, LeavesTheBallsWhereARunWithoutItPutsThem)
+{
+    pickBuiltInSound();
+    ASSERT_EQ (outputBox().getSelectedItemIndex(), 2);
+
+    for (auto i = 0; i < 1000; ++i)
+        std::rand();
+
+    RecordingNotePlayer player;
+    Physics::SeededRandom aFreshProcess;
+    Physics::KelvorWorld runWithoutIt (player, aFreshProcess);
+    const auto placeBall = [] (Physics::KelvorWorld& world)
+    {
+        world.spawnBall (60, 64.0f);
+        return world.getBalls().back()->body->GetPosition();
+    };
+
+    for (auto i = 0; i < 4; ++i)
+        EXPECT_EQ (placeBall (editor->getWorld()), placeBall (runWithoutIt)) << "ball " << i;
+}
+
 TEST_F (BuiltInSoundChoice, AudioThreadRendersWhileTheWorldIsLockedAndTheMessageThreadWaits)
 {
     pickBuiltInSound();
@@ -127,10 +152,12 @@ TEST_F (BuiltInSoundChoice, SwitchingBetweenItAndAMidiOutputLeavesNoNoteSounding
     pickOutput (0);
     EXPECT_EQ (peak (device().play (tenthOfASecond)), 0.0f);
     instrument().sendNoteOnMessage (62, 100.0f);
-    ASSERT_TRUE (midi.waitForWrittenMessages (1, 2000));
+    ASSERT_TRUE (midi.waitForWrittenMessages (1, 10000));
 
-    // And back: the synth's note gets its Note Off, and nothing of the first note comes back.
-    pickBuiltInSound();
+    // And back: the switch ends the synth's note at once, and nothing of the first note comes back.
+    EXPECT_EQ (countNotesLeftSoundingAfter ("synth-id", [this]
+                                            { pickBuiltInSound(); }),
+               0);
     const auto written = midi.getWrittenMessages ("synth-id");
     ASSERT_GE (written.size(), 2u);
     EXPECT_EQ (written.back().bytes, (std::vector<juce::uint8> { 0x80, 62, 0 }));

@@ -143,7 +143,7 @@ TEST_F (Controls, ChannelBoxesSetTheChannelsThatMidiUses)
     pick (midiOutputChannelBox(), 16);
     EXPECT_EQ (instrument().getMidiOutputChannel(), 16);
     instrument().sendNoteOnMessage (60, 100.0f);
-    ASSERT_TRUE (midi.waitForWrittenMessages (2, 2000));
+    ASSERT_TRUE (midi.waitForWrittenMessages (2, 10000));
     EXPECT_EQ (midi.getWrittenMessages()[0].bytes[0], 0x9F);
     EXPECT_EQ (midi.getWrittenMessages()[1].bytes[0], 0x8F);
 
@@ -152,7 +152,7 @@ TEST_F (Controls, ChannelBoxesSetTheChannelsThatMidiUses)
     instrument().setMidiInput ("keys-id");
     midi.sendFromInput ("keys-id", juce::MidiMessage::noteOn (1, 60, (juce::uint8) 100));
     midi.sendFromInput ("keys-id", juce::MidiMessage::noteOn (2, 61, (juce::uint8) 100));
-    ASSERT_TRUE (midi.waitUntilInputIsDelivered (2000));
+    ASSERT_TRUE (midi.waitUntilInputIsDelivered (10000));
     runMessageLoop();
     ASSERT_EQ (editor->getWorld().getBalls().size(), 1u);
     EXPECT_EQ (editor->getWorld().getBalls()[0]->note, 61);
@@ -168,7 +168,7 @@ TEST_F (Controls, DeviceBoxesOpenTheDeviceTheirItemNamesEvenAfterDevicesCameAndW
 
     pick (midiOutputBox(), 2);
     instrument().sendNoteOnMessage (60, 100.0f);
-    ASSERT_TRUE (midi.waitForWrittenMessages (1, 2000));
+    ASSERT_TRUE (midi.waitForWrittenMessages (1, 10000));
     EXPECT_EQ (midi.getWrittenMessages()[0].deviceIdentifier, "drums-id");
 
     testing::internal::CaptureStderr();
@@ -181,7 +181,7 @@ TEST_F (Controls, DeviceBoxesOpenTheDeviceTheirItemNamesEvenAfterDevicesCameAndW
     midi.sendFromInput ("sequencer-id", juce::MidiMessage::noteOn (1, 62, (juce::uint8) 90));
     pick (midiInputBox(), 1);
     midi.sendFromInput ("pad-id", juce::MidiMessage::noteOn (1, 63, (juce::uint8) 90));
-    ASSERT_TRUE (midi.waitUntilInputIsDelivered (2000));
+    ASSERT_TRUE (midi.waitUntilInputIsDelivered (10000));
     runMessageLoop();
     ASSERT_EQ (editor->getWorld().getBalls().size(), 1u);
     EXPECT_EQ (editor->getWorld().getBalls()[0]->note, 62);

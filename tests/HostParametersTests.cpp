@@ -3,6 +3,7 @@
 #include <core/PluginEditor.h>
 #include <gtest/gtest.h>
 #include <helpers/MessageLoop.h>
+#include <helpers/PluginState.h>
 #include <plugin/HostedProcessor.h>
 
 #include <mutex>
@@ -220,13 +221,6 @@ TEST (HostParameters, TheProjectKeepsThemAndLoadsWhatIsSound)
     EXPECT_FLOAT_EQ (hostValue (loaded, HostParameters::spin), 0.25f);
     EXPECT_FLOAT_EQ (hostValue (loaded, HostParameters::sides), 6.0f);
 
-    const auto stateWith = [] (const juce::String& children)
-    {
-        juce::MemoryBlock block;
-        juce::AudioProcessor::copyXmlToBinary (*juce::parseXML ("<KelvorState format=\"2\">" + children + "</KelvorState>"), block);
-        return block;
-    };
-
     struct Hostile
     {
         const char* what;
@@ -236,10 +230,10 @@ TEST (HostParameters, TheProjectKeepsThemAndLoadsWhatIsSound)
     };
 
     const std::vector<Hostile> states {
-        { "no numbers", stateWith (R"(<PARAM id="sides" value="nan"/><PARAM id="spin" value="inf"/><PARAM id="key" value="x"/>)"), 6, 0.25f },
-        { "enormous numbers", stateWith (R"(<PARAM id="sides" value="1e38"/><PARAM id="spin" value="-1e38"/>)"), 9, 0.0f },
-        { "unknown and repeated", stateWith (R"(<PARAM id="what" value="3"/><PARAM id="sides" value="4"/><PARAM id="sides" value="5"/>)"), 5, 0.25f },
-        { "no value", stateWith (R"(<PARAM id="sides"/><PARAM/>)"), 6, 0.25f },
+        { "no numbers", projectWith (R"(<PARAM id="sides" value="nan"/><PARAM id="spin" value="inf"/><PARAM id="key" value="x"/>)"), 6, 0.25f },
+        { "enormous numbers", projectWith (R"(<PARAM id="sides" value="1e38"/><PARAM id="spin" value="-1e38"/>)"), 9, 0.0f },
+        { "unknown and repeated", projectWith (R"(<PARAM id="what" value="3"/><PARAM id="sides" value="4"/><PARAM id="sides" value="5"/>)"), 5, 0.25f },
+        { "no value", projectWith (R"(<PARAM id="sides"/><PARAM/>)"), 6, 0.25f },
     };
 
     for (const auto& hostile : states)

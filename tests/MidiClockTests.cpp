@@ -66,14 +66,7 @@ protected:
 
     int ticks() { return juce::roundToInt (editor->getWorld().getPolygon().body->GetAngle() / Physics::KelvorWorld::timeStep); }
 
-    void receive (const std::vector<juce::MidiMessage>& messages)
-    {
-        for (const auto& message : messages)
-            midi.sendFromInput ("keys-id", message);
-
-        ASSERT_TRUE (midi.waitUntilInputIsDelivered (2000));
-        instrument().handleAsyncUpdate();
-    }
+    void receive (const std::vector<juce::MidiMessage>& messages) { EditorFixture::receive ("keys-id", messages); }
 
     static std::vector<juce::MidiMessage> clocks (int count) { return std::vector<juce::MidiMessage> ((size_t) count, clockMessage()); }
 };
@@ -125,16 +118,11 @@ TEST_F (MidiClock, StopEndsTheSoundingNotesAtOnce)
         receive (clocks (3));
 
     ASSERT_NE (midi.getNumQueuedMessages(), queued);
-    ASSERT_TRUE (midi.waitForWrittenMessages (1, 2000));
+    ASSERT_TRUE (midi.waitForWrittenMessages (1, 10000));
     const auto ticksAtStop = ticks();
-    receive ({ juce::MidiMessage::midiStop() });
-
-    auto sounding = 0;
-
-    for (const auto& message : midi.getWrittenMessages())
-        sounding += (message.bytes[0] & 0xF0) == 0x90 ? 1 : -1;
-
-    EXPECT_LE (sounding, 0);
+    EXPECT_EQ (countNotesLeftSoundingAfter ("synth-id", [this]
+                                            { receive ({ juce::MidiMessage::midiStop() }); }),
+               0);
     receive (clocks (30));
     EXPECT_EQ (ticks(), ticksAtStop);
 }

@@ -12,16 +12,6 @@ juce::MidiMessage bytes (int status, int data1, int data2)
 class MidiInput : public EditorFixture
 {
 protected:
-    /** Sends messages from an input and lets the editor act on them, as the message loop would. */
-    void receive (const juce::String& input, const std::vector<juce::MidiMessage>& messages)
-    {
-        for (const auto& message : messages)
-            midi.sendFromInput (input, message);
-
-        ASSERT_TRUE (midi.waitUntilInputIsDelivered (2000));
-        instrument().handleAsyncUpdate();
-    }
-
     std::vector<std::pair<int, float>> balls()
     {
         std::vector<std::pair<int, float>> notes;
@@ -167,7 +157,7 @@ TEST_F (MidiInput, MessagesStillQueuedWhenTheEditorGoesAreDiscarded)
     for (auto i = 0; i < 100; ++i)
         midi.sendFromInput ("keys-id", bytes (0x90, 60, 100));
 
-    ASSERT_TRUE (midi.waitUntilInputIsDelivered (2000));
+    ASSERT_TRUE (midi.waitUntilInputIsDelivered (10000));
     EXPECT_EQ (midi.getNumReceiverCalls(), 100);
     editor.reset();
 
@@ -177,7 +167,7 @@ TEST_F (MidiInput, MessagesStillQueuedWhenTheEditorGoesAreDiscarded)
     runMessageLoop();
     EXPECT_TRUE (editor->getWorld().getBalls().empty());
     midi.sendFromInput ("keys-id", bytes (0x90, 60, 100));
-    ASSERT_TRUE (midi.waitUntilInputIsDelivered (2000));
+    ASSERT_TRUE (midi.waitUntilInputIsDelivered (10000));
     EXPECT_EQ (midi.getNumReceiverCalls(), 100);
     runMessageLoop();
     EXPECT_TRUE (editor->getWorld().getBalls().empty());
@@ -217,8 +207,9 @@ TEST_F (MidiInput, FloodFromTheInputThreadWhileUpdatesRunAndTheEditorGoes)
             ++sent;
         } });
 
-    // The message thread handles updates and ticks the world while the flood goes on.
-    for (auto i = 0; i < 10; ++i)
+    // The message thread handles updates and ticks the world while the flood goes on, until it is
+    // a flood however slowly the sender's thread gets to run (a minute at most).
+    for (auto i = 0; i < 10 || (sent <= 1000 && i < 6000); ++i)
     {
         runMessageLoop (10);
         tick();

@@ -3,6 +3,7 @@
 #include <helpers/Box2DPrinting.h>
 #include <helpers/EditorFixture.h>
 #include <helpers/MessageLoop.h>
+#include <helpers/PluginState.h>
 #include <helpers/ScriptedPlayHead.h>
 #include <plugin/HostedProcessor.h>
 #include <set>
@@ -133,7 +134,11 @@ TEST (PlugInState, SettingsAndBallsComeBackFromTheHostsProject)
         loaded.getHostedInstrument().getInstrument().getWorld().spawnBall (62, 100.0f);
     }
 
-    loadState (loaded, stateOf (saved));
+    const auto project = stateOf (saved);
+    const auto root = juce::AudioProcessor::getXmlFromBinary (project.getData(), (int) project.getSize());
+    ASSERT_NE (root, nullptr);
+    EXPECT_EQ (root->getStringAttribute ("format"), juce::String (projectFormat));
+    loadState (loaded, project);
 
     EXPECT_EQ (tied (loaded.getHostedInstrument().getSettings()), tied (someSettings()));
     // The project's ball, where it was, in place of the one the instance had.
@@ -161,23 +166,13 @@ TEST (PlugInState, WhatCannotBeReadKeepsTheCurrentSettings)
     };
 
     const auto xmlState = [] (const juce::String& attributes)
-    {
-        juce::MemoryBlock block;
-        const auto element = juce::parseXML ("<KelvorState " + attributes + "/>");
-        juce::AudioProcessor::copyXmlToBinary (*element, block);
-        return block;
-    };
+    { return pluginState ("<KelvorState " + attributes + "/>"); };
 
     const std::vector<BadState> states {
         { "nothing", {} },
         { "random bytes", juce::MemoryBlock ("\x01\x02garbage\xff", 11) },
         { "the standalone's record", KelvorAudioProcessor::getSavedStateRecord() },
-        { "another element", []
-          {
-              juce::MemoryBlock block;
-              juce::AudioProcessor::copyXmlToBinary (juce::XmlElement ("Other"), block);
-              return block;
-          }() },
+        { "another element", pluginState ("<Other/>") },
         { "values out of range", xmlState ("scale=\"lydian\" key=\"H\" inputChannel=\"0\" outputChannel=\"17\" sides=\"10\" spin=\"6.3\"") },
         { "values that are no numbers", xmlState ("inputChannel=\"3x\" outputChannel=\"-4\" sides=\"2.5\" spin=\"nan\"") },
         { "negative and endless", xmlState ("sides=\"-6\" spin=\"-1\" inputChannel=\"99999999999\"") },
@@ -281,11 +276,7 @@ TEST (PlugInEditor, ShowsTheProcessorsInstrumentWhichLivesOnWhenTheWindowCloses)
     auto loaded = someSettings();
     loaded.scale = NoteStrategy::Strategy::random;
     loaded.outputChannel = 2;
-    loadState (processor, [&loaded]
-               {
-                   juce::MemoryBlock state;
-                   juce::AudioProcessor::copyXmlToBinary (*loaded.toXml(), state);
-                   return state; }());
+    loadState (processor, pluginState (loaded.toXml()->toString()));
     runMessageLoopUntil ([&editor]
                          { return editor->getBoxes()[3]->comboBox.getSelectedId() == 2; },
                          5000);
@@ -357,10 +348,8 @@ TEST (PlugInState, AHostileSceneLoadsWhatIsSound)
     for (const auto& testCase : cases)
     {
         SCOPED_TRACE (testCase.what);
-        juce::MemoryBlock state;
-        juce::AudioProcessor::copyXmlToBinary (*juce::parseXML ("<KelvorState format=\"3\">" + testCase.scene + "</KelvorState>"), state);
         HostedProcessor processor;
-        loadState (processor, state);
+        loadState (processor, projectWith (testCase.scene));
 
         auto& hosted = processor.getHostedInstrument();
         const juce::ScopedLock lock (hosted.getLock());

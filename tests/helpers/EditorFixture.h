@@ -4,7 +4,10 @@
 #include <gtest/gtest.h>
 #include <helpers/LoopbackMidi.h>
 #include <helpers/MessageLoop.h>
+#include <standalone/NoteOutput.h>
 #include <standalone/PluginProcessor.h>
+
+#include <map>
 
 /** Releases the mouse button at a point of a component, in pixels, as the window would report it. */
 inline void mouseUpAt (juce::Component& component, juce::Point<float> position)
@@ -20,8 +23,8 @@ class EditorFixture : public testing::Test
 protected:
     void SetUp() override
     {
-        // The standalone places its balls with the C library's generator: as in a new process.
-        std::srand (1);
+        // The standalone places its balls from the start of the process's sequence: as in a new process.
+        Physics::ProcessRandom().seed (1);
         midi.addInput ("Keyboard", "keys-id");
         midi.addInput ("Sequencer", "sequencer-id");
         midi.addOutput ("Synth", "synth-id");
@@ -39,6 +42,16 @@ protected:
 
     /** The instrument that the window shows. */
     StandaloneInstrument& instrument() { return *processor->getInstrument(); }
+
+    /** Sends messages from an input and lets the instrument act on them, as the message loop would. */
+    void receive (const juce::String& input, const std::vector<juce::MidiMessage>& messages)
+    {
+        for (const auto& message : messages)
+            midi.sendFromInput (input, message);
+
+        ASSERT_TRUE (midi.waitUntilInputIsDelivered (10000));
+        instrument().handleAsyncUpdate();
+    }
 
     /** Runs a number of world ticks, as the window's clock would. */
     void tick (int count = 1)
@@ -58,6 +71,39 @@ protected:
 
         // The output's thread writes the Note On a moment after the tick queued it.
         return midi.getNumQueuedMessages() != queued && midi.waitForWrittenMessages (written + 1, 5000);
+    }
+
+    /** Holds the outputs' threads (what they would write on time waits) while act () runs, and
+        returns how many Note Ons written to the device act left sounding: with the timed Note Offs
+        held back, only one that act sent at once ends a note. A Note Off due more than the output's
+        margin before act returned is not counted: the output's thread was meant to have sent it. */
+    template <typename Act>
+    int countNotesLeftSoundingAfter (const juce::String& device, Act&& act)
+    {
+        midi.setOutputsHeld (true);
+        act();
+        const auto actedBy = juce::Time::getMillisecondCounterHiRes();
+        const auto written = midi.getWrittenMessages (device);
+        midi.setOutputsHeld (false);
+
+        std::map<std::pair<int, int>, std::vector<double>> sounding;
+        auto left = 0;
+
+        for (const auto& message : written)
+        {
+            auto& dueTimes = sounding[{ message.bytes[0] & 0x0F, message.bytes[1] }];
+
+            if ((message.bytes[0] & 0xF0) == 0x90 && message.bytes[2] > 0)
+                dueTimes.push_back (message.dueMs + 100.0);
+            else if (! dueTimes.empty())
+                dueTimes.erase (dueTimes.begin());
+        }
+
+        for (const auto& [note, dueTimes] : sounding)
+            left += (int) std::count_if (dueTimes.begin(), dueTimes.end(), [actedBy] (double due)
+                                         { return due > actedBy - NoteOutput::lateNoteOffMarginMs; });
+
+        return left;
     }
 
     /** Releases the mouse button at a point of the editor, in pixels. */

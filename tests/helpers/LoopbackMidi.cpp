@@ -69,7 +69,11 @@ private:
             {
                 const std::lock_guard<std::mutex> guard (queueLock);
 
-                if (! queue.empty())
+                if (owner.outputsHeld)
+                {
+                    waitMs = 1.0;
+                }
+                else if (! queue.empty())
                 {
                     const auto now = juce::Time::getMillisecondCounterHiRes();
                     dueMs = queue.begin()->first;

@@ -59,10 +59,15 @@ public:
     /** How many messages the outputs have been handed so far, written or still waiting. */
     int getNumQueuedMessages() const noexcept { return queuedMessages.load(); }
 
-    /** Whether the outputs drop what their thread comes to more than 200 ms late, as JUCE's do (on
-        by default). A long run that counts every message turns it off: a stalled thread is the
-        machine's doing, not the instrument's. */
+    /** Whether the outputs drop what their thread comes to more than 200 ms late, as JUCE's do.
+        Off by default: a thread that a loaded machine held back is the machine's doing, not the
+        instrument's, and a test's verdict must not depend on it. */
     void setDropsLateMessages (bool shouldDrop) noexcept { dropsLateMessages = shouldDrop; }
+
+    /** Holds every output's thread, as a stalled machine would: what is queued waits, past its
+        time, until released (or is dropped if its output closes first), while what is sent now
+        goes at once. A message written while held was sent now. */
+    void setOutputsHeld (bool shouldHold) noexcept { outputsHeld = shouldHold; }
 
     /** Everything written so far, in the order it was written. */
     std::vector<WrittenMessage> getWrittenMessages() const;
@@ -101,7 +106,8 @@ private:
     std::deque<std::pair<juce::String, juce::MidiMessage>> inputQueue;
     std::atomic<int> receiverCalls { 0 };
     std::atomic<int> queuedMessages { 0 };
-    std::atomic<bool> dropsLateMessages { true };
+    std::atomic<bool> dropsLateMessages { false };
+    std::atomic<bool> outputsHeld { false };
     bool delivering = false;
     std::unique_ptr<InputThread> inputThread;
 

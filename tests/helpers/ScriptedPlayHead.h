@@ -1,5 +1,6 @@
 #pragma once
 
+#include <helpers/BlockRun.h>
 #include <juce_audio_basics/juce_audio_basics.h>
 
 #include <cmath>
@@ -77,3 +78,20 @@ private:
     juce::int64 songSample = 0;
     double beat = 0.0;
 };
+
+/** Runs blocks as runBlocks does, as a host with this transport: each block is handed to
+    process (buffer, numSamples, start), start being its first sample of the run, and then the
+    transport moves on by it. */
+template <typename Process>
+std::vector<TimedEvent> runBlocksOn (ScriptedPlayHead& transport, Process&& process, juce::int64 total, const std::vector<int>& blockSizes, const std::vector<ScheduledMessage>& messages = {})
+{
+    juce::int64 start = 0;
+    return runBlocks ([&] (juce::MidiBuffer& midi, int numSamples)
+                      {
+                          process (midi, numSamples, start);
+                          transport.advance (numSamples);
+                          start += numSamples; },
+                      total,
+                      blockSizes,
+                      messages);
+}

@@ -67,27 +67,39 @@ Loaded load (const Format& format, double rate, int maximumBlock)
     return loaded;
 }
 
+/** Plays blocks into a plug-in as a host with this transport does, every block coming out silent;
+    beforeBlock (start, numSamples) may act (automate a parameter) before each block. */
+std::vector<TimedEvent> playOn (juce::AudioPluginInstance& plugin, ScriptedPlayHead& transport, juce::int64 total, const std::vector<int>& blockSizes, const std::vector<ScheduledMessage>& messages, const std::function<void (juce::int64, int)>& beforeBlock = {})
+{
+    juce::AudioBuffer<float> audio (2, *std::max_element (blockSizes.begin(), blockSizes.end()));
+    plugin.setPlayHead (&transport);
+
+    auto events = runBlocksOn (
+        transport,
+        [&] (juce::MidiBuffer& midi, int numSamples, juce::int64 start)
+        {
+            if (beforeBlock)
+                beforeBlock (start, numSamples);
+
+            juce::AudioBuffer<float> block (audio.getArrayOfWritePointers(), 2, numSamples);
+            plugin.processBlock (block, midi);
+            EXPECT_EQ (block.getMagnitude (0, numSamples), 0.0f);
+        },
+        total,
+        blockSizes,
+        messages);
+    plugin.setPlayHead (nullptr);
+    return events;
+}
+
 /** Plays blocks as a host whose transport plays from the song's start at 125 beats a minute,
     the tempo at which the plug-in's ticks are the free clock's 60 ms (or is stopped). */
 std::vector<TimedEvent> play (juce::AudioPluginInstance& plugin, juce::int64 total, const std::vector<int>& blockSizes, const std::vector<ScheduledMessage>& messages, bool playing = true)
 {
-    juce::AudioBuffer<float> audio (2, *std::max_element (blockSizes.begin(), blockSizes.end()));
     ScriptedPlayHead transport (plugin.getSampleRate());
     transport.playingAt = [playing] (juce::int64)
     { return playing; };
-    plugin.setPlayHead (&transport);
-
-    auto events = runBlocks ([&] (juce::MidiBuffer& midi, int numSamples)
-                             {
-                                 juce::AudioBuffer<float> block (audio.getArrayOfWritePointers(), 2, numSamples);
-                                 plugin.processBlock (block, midi);
-                                 transport.advance (numSamples);
-                                 EXPECT_EQ (block.getMagnitude (0, numSamples), 0.0f); },
-                             total,
-                             blockSizes,
-                             messages);
-    plugin.setPlayHead (nullptr);
-    return events;
+    return playOn (plugin, transport, total, blockSizes, messages);
 }
 
 juce::int64 samplesOf (double seconds, double rate)
@@ -332,30 +344,18 @@ TEST (PluginHost, AutomationActsOnTheWorldAtItsTick)
         auto& plugin = *loaded.instance;
         plugin.setNonRealtime (true);
         plugin.prepareToPlay (rate, 4096);
-        juce::AudioBuffer<float> audio (2, 4096);
         ScriptedPlayHead transport (rate);
-        plugin.setPlayHead (&transport);
-        juce::int64 position = 0;
         std::optional<juce::int64> automatedAt;
 
-        auto events = runBlocks ([&] (juce::MidiBuffer& midi, int numSamples)
-                                 {
-                                     if (automationSample && ! automatedAt && position + numSamples > *automationSample)
-                                     {
-                                         automatedAt = position;
-                                         for (auto* parameter : plugin.getParameters())
-                                             if (parameter->getName (100) == "Sides")
-                                                 parameter->setValue (2.0f / 6.0f);
-                                     }
-
-                                     juce::AudioBuffer<float> block (audio.getArrayOfWritePointers(), 2, numSamples);
-                                     plugin.processBlock (block, midi);
-                                     transport.advance (numSamples);
-                                     position += numSamples; },
-                                 total,
-                                 blockSizes,
-                                 balls);
-        plugin.setPlayHead (nullptr);
+        const auto events = playOn (plugin, transport, total, blockSizes, balls, [&] (juce::int64 start, int numSamples)
+                                    {
+                                        if (automationSample && ! automatedAt && start + numSamples > *automationSample)
+                                        {
+                                            automatedAt = start;
+                                            for (auto* parameter : plugin.getParameters())
+                                                if (parameter->getName (100) == "Sides")
+                                                    parameter->setValue (2.0f / 6.0f);
+                                        } });
         plugin.releaseResources();
         return std::make_pair (noteOnsOf (events), automatedAt.value_or (-1));
     };
@@ -421,22 +421,11 @@ TEST (PluginHost, EveryPlaybackFromTheSetupPlaysTheSameAndSoDoesTheReopenedProje
 
     const auto run = [&] (juce::AudioPluginInstance& plugin, bool playing, juce::int64 length, const std::vector<ScheduledMessage>& messages)
     {
-        juce::AudioBuffer<float> audio (2, block);
         // 100 beats a minute: not the tempo at which the host's ticks are the free clock's.
         ScriptedPlayHead transport (rate, 100.0);
         transport.playingAt = [playing] (juce::int64)
         { return playing; };
-        plugin.setPlayHead (&transport);
-        auto events = runBlocks ([&] (juce::MidiBuffer& midi, int numSamples)
-                                 {
-                                     juce::AudioBuffer<float> buffer (audio.getArrayOfWritePointers(), 2, numSamples);
-                                     plugin.processBlock (buffer, midi);
-                                     transport.advance (numSamples); },
-                                 length,
-                                 { block },
-                                 messages);
-        plugin.setPlayHead (nullptr);
-        return events;
+        return playOn (plugin, transport, length, { block }, messages);
     };
 
     // From the song's start for 4 s, then stopped.
