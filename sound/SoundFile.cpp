@@ -76,8 +76,10 @@ juce::String write (const juce::MidiFile& midiFile, Synthesizer& synthesizer, do
 
     for (juce::int64 start = 0; start < minimumFrames || (start < longestFrames && synthesizer.getNumSoundingVoices() > 0);)
     {
-        // The piece's own length exactly, then the tail in whole writes.
-        const auto frames = start < minimumFrames ? (int) juce::jmin ((juce::int64) framesPerWrite, minimumFrames - start) : framesPerWrite;
+        // The piece's own length exactly, then the tail in whole writes, the last one cut at the
+        // longest tail.
+        const auto end = start < minimumFrames ? minimumFrames : longestFrames;
+        const auto frames = (int) juce::jmin ((juce::int64) framesPerWrite, end - start);
         due.clear();
 
         for (; next != notes.end() && next->frame < start + frames; ++next)
