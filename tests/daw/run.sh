@@ -35,6 +35,11 @@ fi
 # The setup scenario's plug-in holds this many balls at rest.
 SETUP_BALLS=50
 
+if ! command -v gdb >/dev/null; then
+    echo "FAIL: gdb, which runs Ardour's tool here, is not installed (scripts/install-deps.sh daw)"
+    exit 1
+fi
+
 rm -rf "$artifacts"
 mkdir -p "$artifacts"
 
