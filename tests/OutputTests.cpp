@@ -34,9 +34,14 @@ TEST_F (Output, ContactSendsANoteOnNowAndItsNoteOffAHundredMillisecondsLater)
     instrument().setMidiOutput ("synth-id");
     instrument().setOutputChannel (10);
     editor->getWorld().spawnBall (60, 100.0f);
+    const auto queued = midi.getNumQueuedMessages();
     const auto beforeTheTicks = juce::Time::getMillisecondCounterHiRes();
-    ASSERT_TRUE (tickUntilANoteIsWritten());
+
+    for (auto i = 0; i < 200 && midi.getNumQueuedMessages() == queued; ++i)
+        tick();
+
     const auto afterTheTicks = juce::Time::getMillisecondCounterHiRes();
+    ASSERT_NE (midi.getNumQueuedMessages(), queued);
     ASSERT_TRUE (midi.waitForWrittenMessages (2, 10000));
     const auto written = midi.getWrittenMessages ("synth-id");
     ASSERT_GE (written.size(), 2u);
