@@ -385,6 +385,12 @@ screen_text_is()
     [ "$text" = "$1" ]
 }
 
+# Reads one line of text in a rectangle of the editor, in editor pixels.
+read_text()
+{
+    read_screen_text "$1" "$((EDITOR_X + $2))" "$((EDITOR_Y + $3))" "$4" "$5"
+}
+
 # The line of text in the editor rectangle $2 (x y width height) reads $1.
 text_is()
 {

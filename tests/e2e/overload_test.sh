@@ -33,10 +33,14 @@ shows_square()
     [ $left -eq 1 ] && [ $right -eq 1 ] && [ $middle -eq 0 ]
 }
 
-# The balls are shown ("Number of balls: $1"), in a polygon that is no square.
+# The balls are shown, all $1 but the few that the spin may throw out past a side, in a polygon
+# that is no square.
 balls_without_square()
 {
-    count_is "$1" "$2" || return 1
+    local text
+    text="$(read_text "$2" 10 400 260 30)"
+    SAW="the count line '$text'"
+    [[ "$text" =~ ^"Number of balls: "([0-9]+)$ ]] && [ "${BASH_REMATCH[1]}" -le "$1" ] && [ "${BASH_REMATCH[1]}" -ge $(($1 - 10)) ] || return 1
     ! shows_square "$2" || { SAW="a square with $SAW"; return 1; }
 }
 
@@ -70,11 +74,11 @@ if [ -z "${ASAN_OPTIONS:-}" ]; then
     limit_line="Ball limit reached (1000): new balls are ignored until some leave"
     press_keys 3 r r r r r r r r
     click_burst 1100
-    for _ in $(seq 1 200); do
-        grep -qF "$limit_line" "$ARTIFACTS/app.stderr" && break
+    deadline=$((SECONDS + SCREEN_WAIT_SECONDS))
+    until grep -qF "$limit_line" "$ARTIFACTS/app.stderr"; do
+        [ "$SECONDS" -lt "$deadline" ] || fail "the ball limit was not reached: $(note_lines) note lines"
         sleep 0.1
     done
-    grep -qF "$limit_line" "$ARTIFACTS/app.stderr" || fail "the ball limit was not reached"
     expect_on_screen full.png "the triangle filled to the limit" balls_without_square 1000
     press_keys 4
     expect_on_screen after-full-key-4.png "key 4 with the triangle full" empty_square
