@@ -50,14 +50,14 @@ wait_for_note_lines 1
 [ "$(note_lines)" -eq 1 ] || fail "a click inside printed $(note_lines) note lines"
 expect_on_screen one-ball.png "the count line after a click inside" count_is 1
 
-# A click outside it does nothing.
+# A click outside it does nothing: no note by the time key 5, pressed after it, has shown a
+# pentagon (the window takes the click before the key).
 click_editor 450 300
-sleep 0.3
-[ "$(note_lines)" -eq 1 ] || fail "a click outside printed a note"
 
 # Key 5, with no click first, shows a pentagon: its flat top at pixel row 152, none at 190.
 press_keys 5
 expect_on_screen pentagon.png "after key 5" pentagon_shown
+[ "$(note_lines)" -eq 1 ] || fail "a click outside printed a note"
 
 # H opens the help; keys do nothing while it is open; Escape closes it; H opens it again.
 press_keys h
