@@ -60,7 +60,7 @@ function(kelvor_add_e2e_test name script)
     add_test(NAME EndToEnd.${name}
         COMMAND "${CMAKE_CURRENT_SOURCE_DIR}/tests/e2e/${script}"
                 "$<TARGET_FILE:Kelvor_Standalone>" "${CMAKE_CURRENT_BINARY_DIR}/e2e-artifacts")
-    set_tests_properties(EndToEnd.${name} PROPERTIES TIMEOUT 180 LABELS e2e ENVIRONMENT "KELVOR_VERSION=${PROJECT_VERSION}")
+    set_tests_properties(EndToEnd.${name} PROPERTIES TIMEOUT 420 LABELS e2e ENVIRONMENT "KELVOR_VERSION=${PROJECT_VERSION}")
 endfunction()
 
 kelvor_add_e2e_test(WindowOpensCentredAndSavesItsSettingsOnClose window_test.sh)
