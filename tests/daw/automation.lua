@@ -25,7 +25,7 @@ local SIDES_STEP_TICKS = 6 * daw.TPB + daw.TPB // 20
 -- The spin: from rest to 0.75 turn/s over the first four beats, then held.
 local SPIN_TOP, SPIN_RAMP_TICKS = 0.75, 4 * daw.TPB
 
-daw.new_session(dir, rate, bpm)
+daw.new_session(dir, rate, bpm, "Half Speed")
 local kelvor = daw.new_midi_track("kelvor", daw.plugin_info(format))
 local probe_out = daw.add_probe(kelvor, 1)
 local capture = daw.new_midi_track("capture", nil)
@@ -39,7 +39,7 @@ for _, p in ipairs(daw.plugin_parameters(proc)) do
 		default = p.default, toggled = p.toggled, integer_step = p.integer_step, enumeration = p.enumeration,
 		steps = p.steps, unit_format = p.unit_format, labels = p.labels }
 end
-daw.emit("SETUP", { format = format, bpm = bpm, rate = rate, ticks_per_beat = daw.TPB, block = Session:get_block_size(),
+daw.emit("SETUP", { format = format, bpm = bpm, rate = rate, ticks_per_beat = daw.TPB, block = Session:get_block_size(), driver = daw.driver,
 	plugin = proc:display_name() })
 daw.emit("PARAMS", params)
 for _, n in ipairs(INPUT) do n.sample = daw.sample_at_ticks(n.ticks) end

@@ -140,7 +140,7 @@ class GridRun:
         chain = self.setup["chain"]
         ok = (self.setup["session_rate"] == self.rate and abs(self.setup["tempo_map"] - self.bpm) < 1e-9
               and len(chain) == 3 and chain[1] == "Kelvor Project" and chain[0] == chain[2] != chain[1])
-        return ok, f"session at {self.setup['session_rate']} Hz, tempo {self.setup['tempo_map']} bpm, chain {' -> '.join(chain)}, blocks of {self.setup['block']}"
+        return ok, f"session at {self.setup['session_rate']} Hz, tempo {self.setup['tempo_map']} bpm, chain {' -> '.join(chain)}, blocks of {self.setup['block']}, the dummy backend at {self.setup.get('driver', 'Normal Speed')}"
 
     def check_input_reaches_plugin(self):
         sent = [(n["note"], n["chan"]) for n in self.input]

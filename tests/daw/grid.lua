@@ -22,7 +22,7 @@ local INPUT = {
 	{ ticks = 4 * daw.TPB + 100, len = daw.TPB // 4, note = 67, vel = 100, chan = 1 },
 }
 
-daw.new_session(dir, rate, bpm)
+daw.new_session(dir, rate, bpm, "Half Speed")
 local kelvor = daw.new_midi_track("kelvor", daw.plugin_info(format))
 local probe_in = daw.add_probe(kelvor, 0)
 local probe_out = daw.add_probe(kelvor, 2)
@@ -45,7 +45,7 @@ daw.set_parameter(kelvor:nth_plugin(1), "Playback", 1, 0, 1)
 local chain = {}
 for i = 0, 2 do chain[#chain + 1] = kelvor:nth_plugin(i):display_name() end
 daw.emit("SETUP", { format = format, bpm = bpm, rate = rate, session_rate = Session:nominal_sample_rate(),
-	block = Session:get_block_size(), ticks_per_beat = daw.TPB, tempo_map = daw.tempo_at(0), chain = chain, ref_channel = REF_CHANNEL })
+	block = Session:get_block_size(), driver = daw.driver, ticks_per_beat = daw.TPB, tempo_map = daw.tempo_at(0), chain = chain, ref_channel = REF_CHANNEL })
 for _, n in ipairs(INPUT) do n.sample = daw.sample_at_ticks(n.ticks) end
 daw.emit("INPUT", INPUT)
 

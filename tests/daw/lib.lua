@@ -44,8 +44,21 @@ end
 -- A new session at this rate and tempo, with nothing connected to the backend's outputs: the
 -- dummy backend's outputs carry latency, and with them connected every track plays that much
 -- early, the plug-in's transport position included.
-function daw.new_session(dir, rate, bpm)
+--
+-- Given DRIVER, the dummy backend runs with it. "Half Speed" takes twice a block's duration of wall
+-- time for every block: the same samples, blocks, tempo and transport, only slower. A plug-in whose
+-- own thread works ahead of the audio has twice the time for it, so a busy machine does not make
+-- it late; whatever it does late is just as late in samples.
+function daw.new_session(dir, rate, bpm, driver)
+	local backend
+	if driver then
+		-- The tool's create_session keeps a backend that is already there, and starts it.
+		backend = AudioEngine:set_backend("None (Dummy)", "Unit-Test", "")
+		assert(not backend:isnil(), "Ardour's dummy backend is missing")
+		assert(backend:set_driver(driver) == 0, "the dummy backend has no driver " .. driver)
+	end
 	assert(create_session(dir, dir:match("([^/]+)$"), rate), "create_session failed")
+	daw.driver = backend and backend:driver_name() or "Normal Speed"
 	local tm = Temporal.TempoMap.fetch_writable()
 	tm:set_tempo(Temporal.Tempo(bpm, bpm, 4), Temporal.timepos_t(0))
 	Temporal.TempoMap.update(tm)
