@@ -53,6 +53,22 @@ cp "$here/probe.lua" "$HOME/.config/ardour7/scripts/kelvor_daw_probe.lua"
 # Exports without dither: the same music gives the same data.
 cp "$here"/export/*.preset "$HOME/.config/ardour7/export/"
 
+# Ardour 7.3's mixing routines for AVX-512 processors write up to 7 samples past the end of a buffer
+# whose last few samples they reach aligned (mended in Ardour in April 2024: "Fix potential memory
+# corruption in AVX512f DSP"). An offline export mixes its delay lines into a buffer of one block in
+# two pieces, and on such a processor that broke the heap now and then: the crashes in the export
+# graph's teardown, in closing the session, in malloc after an export, with Ardour's own synth alone
+# in a session too. Ardour takes the processor's features from ARDOUR_FPU_FLAGS when it is set:
+# here the ones this processor has, but AVX-512 (flush-to-zero 1, denormals-are-zero 2, SSE 4,
+# SSE2 8, which every x86-64 processor has; AVX 16 and FMA 64 if it has them).
+fpu_flags=""
+if [ "$(uname -m)" = x86_64 ]; then
+    cpu_flags=" $(grep -m1 '^flags' /proc/cpuinfo | cut -d: -f2) "
+    fpu_flags=15
+    [[ "$cpu_flags" == *" avx "* ]] && fpu_flags=$((fpu_flags | 16))
+    [[ "$cpu_flags" == *" fma "* ]] && fpu_flags=$((fpu_flags | 64))
+fi
+
 # A JUCE plug-in opens an X display even with no window; one that does not exist keeps it from
 # taking the display of whatever else runs here.
 export DISPLAY=:9999
@@ -84,6 +100,7 @@ tool_run() {
         -ex "set environment ARDOUR_CONFIG_PATH /etc/ardour7" \
         -ex "set environment ARDOUR_DLL_PATH /usr/lib/ardour7" \
         -ex "set environment VAMP_PATH /usr/lib/ardour7/vamp" \
+        ${fpu_flags:+-ex "set environment ARDOUR_FPU_FLAGS $fpu_flags"} \
         -ex "set logging file $out.gdb" -ex "set logging overwrite on" -ex "set logging redirect on" -ex "set logging enabled on" \
         -ex run -ex "python crash_report()" \
         --args /usr/lib/ardour7/luasession "$@" >"$out" 2>>"$err" || true
@@ -163,7 +180,7 @@ play_scenario() {
                 >>"$artifacts/$name.out" 2>>"$artifacts/$name.err" || true
         fi
         play_step "$step"
-        [ "$outcome" = ran ] || return
+        [ "$outcome" = ran ] || return 0
     done
 }
 
