@@ -7,10 +7,11 @@
 # reopen), with its plug-in's state rewritten on disk after the first. Needs no display, sound card
 # or JACK: Ardour runs on its dummy backend, in real time. Exits 1 if any check failed.
 #
-# Ardour 7.3's tool runs under gdb: it crashes now and then on its own (a SIGSEGV or a broken heap
-# while exporting or reopening a session, an abort while exiting). A crash with a frame in the
-# plug-in's library is the plug-in's fault and fails the run with its backtrace; one wholly inside
-# Ardour, before the script finished, runs the scenario once more, and is said so.
+# Ardour 7.3's tool runs under gdb. Its exports broke its heap now and then on processors with
+# AVX-512, until it was kept from its AVX-512 routines (ARDOUR_FPU_FLAGS, below); should it crash
+# all the same, a crash with a frame in the plug-in's library is the plug-in's fault and fails the
+# run with its backtrace; one wholly inside Ardour, before the script finished, runs the scenario
+# once more, and is said so.
 set -euo pipefail
 
 plugins="$(realpath "$1")"
