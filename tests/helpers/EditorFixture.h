@@ -73,10 +73,11 @@ protected:
         return midi.getNumQueuedMessages() != queued && midi.waitForWrittenMessages (written + 1, 5000);
     }
 
-    /** Holds the outputs' threads (what they would write on time waits) while act () runs, and
-        returns how many Note Ons written to the device act left sounding: with the timed Note Offs
-        held back, only one that act sent at once ends a note. A Note Off due more than the output's
-        margin before act returned is not counted: the output's thread was meant to have sent it. */
+    /** Runs act () with the outputs' threads held (what they would write on time waits, as on a
+        stalled machine) and returns how many of the notes sounding on the device act left
+        sounding: only a Note Off that act sent at once can end one. A note whose Note Off fell
+        due more than the output's margin before act returned is left out: an output need not
+        send again what its thread was meant to have sent by then. */
     template <typename Act>
     int countNotesLeftSoundingAfter (const juce::String& device, Act&& act)
     {
@@ -86,8 +87,8 @@ protected:
         const auto written = midi.getWrittenMessages (device);
         midi.setOutputsHeld (false);
 
+        // When each note still sounding was due to end, in the order the notes started.
         std::map<std::pair<int, int>, std::vector<double>> sounding;
-        auto left = 0;
 
         for (const auto& message : written)
         {
@@ -98,6 +99,8 @@ protected:
             else if (! dueTimes.empty())
                 dueTimes.erase (dueTimes.begin());
         }
+
+        auto left = 0;
 
         for (const auto& [note, dueTimes] : sounding)
             left += (int) std::count_if (dueTimes.begin(), dueTimes.end(), [actedBy] (double due)
