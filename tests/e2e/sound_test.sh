@@ -96,7 +96,7 @@ printed_notes()
 # How many Note Ons that sound (of a velocity above 0) the recording file holds so far.
 notes_in()
 {
-    /usr/bin/python3 -c "import sys; sys.path.insert(0, '$SOUND_DIR'); import audio; print(len(audio.note_ons('$1')))" 2>/dev/null || echo 0
+    /usr/bin/python3 -c "import sys; sys.path.insert(0, '$E2E_DIR/../midi'); import notes; print(len(notes.note_ons('$1')))" 2>/dev/null || echo 0
 }
 
 # Drops balls at these editor points, one after another, each once the last one's note is printed,
