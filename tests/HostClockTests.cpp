@@ -31,6 +31,12 @@ struct Case
     juce::int64 lastTick;
 };
 
+// Names a case in the test's name by its name, not by its bytes.
+void PrintTo (const Case& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
 juce::AudioPlayHead::PositionInfo positionOf (const Case& c, const Report& report)
 {
     juce::AudioPlayHead::PositionInfo info;
