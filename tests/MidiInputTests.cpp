@@ -180,13 +180,15 @@ TEST_F (MidiInput, FloodFromTheInputThreadWhileUpdatesRunAndTheEditorGoes)
 
     // A player's gear that never stops sending: mostly controller changes and notes on another
     // channel, with now and then a note that drops a ball.
-    std::atomic<bool> stop { false };
+    std::atomic<bool> stop { false }, paused { false }, idle { false };
     std::atomic<int> sent { 0 }, notesOnChannelOne { 0 };
     std::thread sender ([&]
                         {
         for (auto i = 0; ! stop; ++i)
         {
-            if (midi.getInputBacklog() > 2000)
+            idle = paused.load();
+
+            if (idle || midi.getInputBacklog() > 2000)
             {
                 std::this_thread::yield();
                 continue;
@@ -215,9 +217,25 @@ TEST_F (MidiInput, FloodFromTheInputThreadWhileUpdatesRunAndTheEditorGoes)
         tick();
     }
 
-    EXPECT_LE (editor->getWorld().getBalls().size(), (size_t) notesOnChannelOne);
+    // Held for a moment, the flood has left out nothing: each note on the input channel has dropped
+    // its ball.
+    paused = true;
 
-    // Gone in the middle of the flood: from then on the inputs call nobody.
+    while (! idle)
+        std::this_thread::yield();
+
+    ASSERT_TRUE (midi.waitUntilInputIsDelivered (10000));
+    runMessageLoopUntil ([&]
+                         { return editor->getWorld().getBalls().size() >= (size_t) notesOnChannelOne; },
+                         10000);
+    EXPECT_EQ (editor->getWorld().getBalls().size(), (size_t) notesOnChannelOne);
+
+    // Gone in the middle of the flood again: from then on the inputs call nobody.
+    const auto sentBefore = sent.load();
+    paused = false;
+    runMessageLoopUntil ([&]
+                         { return sent > sentBefore + 100; },
+                         60000);
     editor.reset();
     const auto callsWhenGone = midi.getNumReceiverCalls();
     runMessageLoop (20);
