@@ -69,7 +69,7 @@ for name in broken-xml truncated not-xml empty wrong-types huge-positions larges
     [ "$(note_lines)" -eq $((before + 1)) ] || fail "$name: a click printed no note"
 
     press_close_button
-    wait_for_exit 15
+    wait_for_exit
     [ "$APP_EXIT_STATUS" -eq 0 ] || fail "$name: the application exited with status $APP_EXIT_STATUS"
 
     # What it saved on the way out is its own and readable again: a properties file that parses,

@@ -93,7 +93,7 @@ choose_option "Clock: MIDI clock from the MIDI input"
 expect_world_holds_still waiting
 
 press_close_button
-wait_for_exit 15
+wait_for_exit
 settings="$APP_HOME/.config/Kelvor Project.settings"
 grep -q 'name="clock" val="midi-clock"' "$settings" || fail "the settings file does not keep the clock: $(cat "$settings")"
 
@@ -102,7 +102,7 @@ expect_world_holds_still kept
 choose_option "Clock: free, a tick every 60 ms"
 expect_world_moves free-again
 press_close_button
-wait_for_exit 15
+wait_for_exit
 grep -q 'name="clock" val="free"' "$settings" || fail "the settings file does not keep the free clock"
 
 echo "PASS: MIDI clock chosen in the Options menu holds the world until clock comes, and the choice is kept"

@@ -86,7 +86,7 @@ e2e_launch_app()
         "${as_user[@]}" "$app" "${@:2}" >"$ARTIFACTS/app.stdout" 2>"$ARTIFACTS/app.stderr" &
     APP_PID=$!
 
-    WINDOW_ID="$(wait_for_window '^Kelvor Project$' 30)" || fail "no window titled 'Kelvor Project' appeared"
+    WINDOW_ID="$(wait_for_window '^Kelvor Project$')" || fail "no window titled 'Kelvor Project' appeared"
     expect_on_screen "launched.png" "the window's first paint" window_painted
 }
 
@@ -140,11 +140,12 @@ click_editor()
     xdotool click 1
 }
 
-# Waits up to $1 seconds for the application to exit, and sets APP_EXIT_STATUS to its exit status.
+# Waits up to SCREEN_WAIT_SECONDS for the application to exit, and sets APP_EXIT_STATUS to its exit
+# status.
 # (Called directly, not in $(...): only this shell can wait for its own child.)
 wait_for_exit()
 {
-    local deadline=$((SECONDS + $1))
+    local deadline=$((SECONDS + SCREEN_WAIT_SECONDS))
     while kill -0 "$APP_PID" 2>/dev/null; do
         [ "$SECONDS" -lt "$deadline" ] || fail "the application did not quit"
         sleep 0.2
@@ -163,12 +164,12 @@ press_close_button()
     xdotool click 1
 }
 
-# Waits for a visible window whose title matches $1 (for up to $2 seconds, 10 by default) and
+# Waits for a visible window whose title matches $1 (for up to $2 seconds, SCREEN_WAIT_SECONDS by default) and
 # prints its id. Searched for again and again rather than with --sync, which gives up with an X
 # error when a window it is looking at goes away meanwhile.
 wait_for_window()
 {
-    local deadline=$((SECONDS + ${2:-10})) window=""
+    local deadline=$((SECONDS + ${2:-$SCREEN_WAIT_SECONDS})) window=""
     while [ "$SECONDS" -lt "$deadline" ]; do
         window="$(xdotool search --onlyvisible --name "$1" 2>/dev/null | head -n1)" || true
         [ -n "$window" ] && echo "$window" && return 0
@@ -403,22 +404,22 @@ count_is()
     text_is "Number of balls: $1" 10 400 260 30 "$2"
 }
 
-# Waits until no visible window's title matches $1.
+# Waits, for up to SCREEN_WAIT_SECONDS, until no visible window's title matches $1.
 wait_for_window_gone()
 {
-    local deadline=$((SECONDS + ${2:-10}))
+    local deadline=$((SECONDS + SCREEN_WAIT_SECONDS))
     until no_window "$1"; do
         [ "$SECONDS" -lt "$deadline" ] || fail "window '$1' is still open"
         sleep 0.2
     done
 }
 
-# Waits (for up to 10 seconds) until the window with the keyboard focus is $1: its id, or with
+# Waits (for up to SCREEN_WAIT_SECONDS) until the window with the keyboard focus is $1: its id, or with
 # "getwindowpid" as $3 its process. When a window above closes, the focus is on none for a moment
 # until the window manager hands it on; keys typed then go nowhere, as a user's would.
 wait_for_focus()
 {
-    local deadline=$((SECONDS + 10))
+    local deadline=$((SECONDS + SCREEN_WAIT_SECONDS))
     until [ "$(xdotool getwindowfocus "${@:3}" 2>/dev/null)" = "$1" ]; do
         [ "$SECONDS" -lt "$deadline" ] || fail "$2: the keyboard focus is on '$(xdotool getwindowfocus "${@:3}" 2>/dev/null)', not on $1"
         sleep 0.1
@@ -457,14 +458,14 @@ note_lines()
     grep -c '^Note: ' "$ARTIFACTS/app.stdout" || true
 }
 
-# Waits, up to 10 seconds, until the application has printed at least this many "Note: " lines
-# (a loaded machine may take a while to handle a click); the caller checks the exact count.
+# Waits, for up to SCREEN_WAIT_SECONDS, until the application has printed at least this many
+# "Note: " lines (a loaded machine may take a while to handle a click), then a moment more for a
+# line too many; the caller checks the exact count.
 wait_for_note_lines()
 {
-    local tries=0
-    while [ "$(note_lines)" -lt "$1" ] && [ $tries -lt 100 ]; do
+    local deadline=$((SECONDS + SCREEN_WAIT_SECONDS))
+    while [ "$(note_lines)" -lt "$1" ] && [ "$SECONDS" -lt "$deadline" ]; do
         sleep 0.1
-        tries=$((tries + 1))
     done
     sleep 0.2
 }

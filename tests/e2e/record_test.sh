@@ -57,7 +57,7 @@ for _ in $(seq 150); do
 done
 screenshot "three-balls.png"
 press_close_button
-wait_for_exit 15
+wait_for_exit
 [ "$APP_EXIT_STATUS" -eq 0 ] || fail "the application exited with status $APP_EXIT_STATUS"
 cp "$take" "$ARTIFACTS/closed.mid"
 check_recording "$take" --notes "$(printed_notes)" || fail "the recording after the close button"
@@ -95,7 +95,7 @@ for signal in TERM INT; do
         # The spinning balls play on for a moment, so that there is something new to write.
         sleep 1
         kill -"$signal" "$APP_PID"
-        wait_for_exit 15
+        wait_for_exit
         [ "$APP_EXIT_STATUS" -eq 0 ] || fail "SIG$signal: the application exited with status $APP_EXIT_STATUS"
         [ $((($(modified_ns) - periodic_ns) / 1000000)) -lt 4000 ] && break
         echo "SIG$signal: the last update came 4 s or more after the periodic one; trying again"

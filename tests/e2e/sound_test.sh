@@ -132,7 +132,7 @@ finish_and_check()
     echo "silence 1" >&4
     wait_for_recorder "silent" 60
     press_close_button
-    wait_for_exit 15
+    wait_for_exit
     [ "$APP_EXIT_STATUS" -eq 0 ] || fail "the application exited with status $APP_EXIT_STATUS"
     echo stop >&4
     exec 4>&-
@@ -187,7 +187,7 @@ click_editor 260 250
 wait_for_note_lines 2
 [ "$(note_lines)" -eq 2 ] || fail "the window did not play on without its audio device"
 press_close_button
-wait_for_exit 15
+wait_for_exit
 [ "$APP_EXIT_STATUS" -eq 0 ] || fail "without its audio device the application exited with status $APP_EXIT_STATUS"
 [ "$(grep -c '^Built-in sound: ' "$ARTIFACTS/app.stderr")" -eq 1 ] || fail "more than one line about the audio device: $(cat "$ARTIFACTS/app.stderr")"
 

@@ -11,12 +11,12 @@ e2e_launch_app "$app"
 
 saved="$APP_HOME/saved.kelvor"
 
-# Waits up to 10 seconds for the record to reach the file (the application writes it after the
-# dialog has closed), then checks it.
+# Waits up to SCREEN_WAIT_SECONDS for the record to reach the file (the application writes it
+# after the dialog has closed), then checks it.
 expect_record_in()
 {
-    for _ in $(seq 1 50); do
-        grep -q 'application=' "$1" 2>/dev/null && break
+    local deadline=$((SECONDS + SCREEN_WAIT_SECONDS))
+    until grep -q 'application=' "$1" 2>/dev/null || [ "$SECONDS" -ge "$deadline" ]; do
         sleep 0.2
     done
     [ -s "$1" ] || fail "no state written to $1"

@@ -18,7 +18,7 @@ screenshot "window.png"
 
 # The close button is the right-most square of the framework's title bar.
 press_close_button
-wait_for_exit 15
+wait_for_exit
 [ "$APP_EXIT_STATUS" -eq 0 ] || fail "the application exited with status $APP_EXIT_STATUS"
 
 settings="$APP_HOME/.config/Kelvor Project.settings"
