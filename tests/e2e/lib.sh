@@ -404,14 +404,20 @@ count_is()
     text_is "Number of balls: $1" 10 400 260 30 "$2"
 }
 
+# Whether, within $2 seconds, no visible window's title matches $1.
+window_gone_within()
+{
+    local deadline=$((SECONDS + $2))
+    until no_window "$1"; do
+        [ "$SECONDS" -lt "$deadline" ] || return 1
+        sleep 0.2
+    done
+}
+
 # Waits, for up to SCREEN_WAIT_SECONDS, until no visible window's title matches $1.
 wait_for_window_gone()
 {
-    local deadline=$((SECONDS + SCREEN_WAIT_SECONDS))
-    until no_window "$1"; do
-        [ "$SECONDS" -lt "$deadline" ] || fail "window '$1' is still open"
-        sleep 0.2
-    done
+    window_gone_within "$1" "$SCREEN_WAIT_SECONDS" || fail "window '$1' is still open"
 }
 
 # Waits (for up to SCREEN_WAIT_SECONDS) until the window with the keyboard focus is $1: its id, or with
@@ -438,17 +444,27 @@ press_keys()
 # Opens a drop-down list at an editor point, moves down its items with the arrow key the given
 # number of times and picks the item reached, as a user can, then waits until the box shows the
 # item $4 in its text, which starts at editor x $5 and is $6 pixels wide. The first press reaches
-# the first item, or, when an item is chosen already, the one after it.
+# the first item, or, when an item is chosen already, the one after it. The keys reach the list
+# through the main window, which keeps the X focus; a list only just opened on a loaded machine
+# may not take them yet, and stays open. Then it is closed and opened again, up to three times,
+# unless the box shows the item by then.
 choose_in_box()
 {
-    click_editor "$1" "$2"
-    wait_for_window '^menu$' >/dev/null || fail "the list at $1,$2 did not open"
-    # The open list takes the keys that reach the application's window.
-    wait_for_focus "$APP_PID" "the list at $1,$2" getwindowpid
-    local downs=()
+    local downs=() attempt
     for _ in $(seq 1 "$3"); do downs+=(Down); done
-    xdotool key --delay 50 "${downs[@]}" Return
-    wait_for_window_gone '^menu$'
+    for attempt in 1 2 3; do
+        click_editor "$1" "$2"
+        wait_for_window '^menu$' >/dev/null || fail "the list at $1,$2 did not open"
+        wait_for_focus "$APP_PID" "the list at $1,$2" getwindowpid
+        xdotool key --delay 50 "${downs[@]}" Return
+        window_gone_within '^menu$' "$((SCREEN_WAIT_SECONDS / 4))" && break
+        xdotool key Escape
+        wait_for_window_gone '^menu$'
+        screenshot "box-$1-$2.png"
+        text_is "$4" "$5" "$(($2 - 8))" "$6" 16 "box-$1-$2.png" && break
+        [ "$attempt" -lt 3 ] || fail "the list at $1,$2 took no keys, three times"
+        echo "the list at $1,$2 took no keys; opening it again"
+    done
     expect_on_screen "box-$1-$2.png" "the box at $1,$2 after choosing '$4'" text_is "$4" "$5" "$(($2 - 8))" "$6" 16
 }
 
