@@ -39,7 +39,14 @@ pentagon_with_three_balls()
     count_is 3 "$1" || return 1
     pixel_is 250 152 "$kinematic_blue" "$1" || { SAW="no pentagon's top side: $SAW"; return 1; }
 }
-press_keys 5
+# The first key after the window opens may come before the editor has the keyboard (a loaded
+# machine starts slowly): 5 is pressed until the empty pentagon shows.
+empty_pentagon()
+{
+    count_is 0 "$1" || return 1
+    pixel_is 250 152 "$kinematic_blue" "$1" || { SAW="no pentagon's top side: $SAW"; return 1; }
+}
+press_key_until_shown 5 pentagon.png "key 5" empty_pentagon
 for ball in 1 2 3; do
     click_editor 250 250
     wait_for_note_lines "$ball"
