@@ -3,8 +3,8 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 #include <optional>
 
-/** What a key press asks of the instrument or its window. The keys live in one table that the
-    window, the render script and the programs' help all read. */
+/** What a key press asks of the instrument or its window. The keys live in one table, which the
+    window, the render script and the programs' --help read (the help window has its own text). */
 struct KeyCommand
 {
     enum class Action

@@ -2,7 +2,7 @@
 
 #include <juce_audio_devices/juce_audio_devices.h>
 
-/** An open MIDI output as the editor uses it: a time-ordered queue written out by a background thread. */
+/** An open MIDI output as the instrument uses it: a time-ordered queue written out by a background thread. */
 class MidiOutputDevice
 {
 public:
@@ -22,7 +22,7 @@ public:
     virtual void sendMessageNow (const juce::MidiMessage& message) = 0;
 };
 
-/** The MIDI inputs that one editor has enabled, and the receivers registered for them. */
+/** The MIDI inputs that one instrument has enabled, and the receivers registered for them. */
 class MidiInputDevices
 {
 public:
@@ -41,7 +41,7 @@ public:
     virtual void removeMidiInputDeviceCallback (const juce::String& identifier, juce::MidiInputCallback* callback) = 0;
 };
 
-/** Where the editor finds MIDI devices: the system's through JUCE, or a loopback in tests. */
+/** Where the instrument finds MIDI devices: the system's through JUCE, or a loopback in tests. */
 class MidiDevices
 {
 public:
@@ -50,7 +50,7 @@ public:
     /** The MIDI inputs present now, in the system's order. */
     virtual juce::Array<juce::MidiDeviceInfo> getAvailableInputs() = 0;
 
-    /** A new, empty set of enabled inputs, for one editor. */
+    /** A new, empty set of enabled inputs, for one instrument. */
     virtual std::unique_ptr<MidiInputDevices> createInputDevices() = 0;
 
     /** The MIDI outputs present now, in the system's order. */

@@ -35,7 +35,7 @@ public:
     /** Brings the file up to date before returning; returns why it could not, or an empty string. */
     juce::String update();
 
-    /** The recording of this process, if one was asked for, reached by every editor it makes. */
+    /** The recording of this process, if one was asked for, reached by every instrument it makes. */
     static NoteRecorder* getActive() noexcept;
     static void setActive (NoteRecorder* recorder) noexcept;
 

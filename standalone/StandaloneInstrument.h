@@ -9,7 +9,7 @@
 #include <juce_audio_devices/juce_audio_devices.h>
 #include <sound/Synthesizer.h>
 
-/** The standalone application's instrument: one Instrument ticked every 60 ms by the window's
+/** The standalone application's instrument: one Instrument ticked every 60 ms by its own
     timer, or by MIDI clock from the inputs chosen in its window, listening to those inputs and
     playing on the chosen output (a MIDI output or its built-in sound), and into the recording when
     there is one. Everything it does runs on the message thread, but for the queuing of incoming
