@@ -5,21 +5,22 @@
 # memory and how soon the window answers a key with the world busy; then the feedback loop and the
 # tick against the number of balls (the ball limit's measurements), the plug-in's audio thread and
 # the standalone's built-in sound.
-#   scripts/benchmark.sh [--images FOLDER]   (FOLDER, under build-benchmark/, receives the measured scenes)
+#   scripts/benchmark.sh [--images FOLDER]   (FOLDER, under build-test/, receives the measured scenes)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 scripts/install-deps.sh test
-cmake --preset benchmark >/dev/null
+# The benchmarks are built in the test build's folder, with the same Release configuration.
+cmake --preset test >/dev/null
 cmake --build --preset benchmark >/dev/null
 
 # Start-up, memory and the window's answer to a key are measured in processes of their own; the
 # rest in the benchmark itself.
-read -r startup_median startup_p99 < <(tests/benchmarks/startup.sh "build-benchmark/Kelvor_artefacts/Release/Standalone/Kelvor Project" 7)
-read -r key_median key_p99 full_key_median full_key_p99 < <(tests/benchmarks/key_answer.sh "build-benchmark/Kelvor_artefacts/Release/Standalone/Kelvor Project" 7)
-peak_memory="$(cd build-benchmark && ./KelvorBenchmark --measure-peak-memory 2>/dev/null)"
+read -r startup_median startup_p99 < <(tests/benchmarks/startup.sh "build-test/Kelvor_artefacts/Release/Standalone/Kelvor Project" 7)
+read -r key_median key_p99 full_key_median full_key_p99 < <(tests/benchmarks/key_answer.sh "build-test/Kelvor_artefacts/Release/Standalone/Kelvor Project" 7)
+peak_memory="$(cd build-test && ./KelvorBenchmark --measure-peak-memory 2>/dev/null)"
 
-cd build-benchmark
+cd build-test
 quiet_alsa() { grep -v '^ALSA lib' >&2; }
 
 # The stock engine's figures first, in a process of its own (both engines cannot share one).
