@@ -48,6 +48,7 @@ kelvor_add_test_binary(KelvorUnitTests
     tests/RecordingTests.cpp
     tests/HostedInstrumentTests.cpp
     tests/HostClockTests.cpp
+    tests/PluginPartsTests.cpp
     tests/PlugInRoleTests.cpp
     tests/HostParametersTests.cpp
     tests/TextNumbersTests.cpp

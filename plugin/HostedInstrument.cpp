@@ -1,9 +1,9 @@
 #include "HostedInstrument.h"
 
-#include <music/MidiChannels.h>
-#include <music/NoteMessages.h>
+#include "ClockText.h"
 
 #include <cmath>
+#include <music/MidiChannels.h>
 
 namespace
 {
@@ -12,6 +12,7 @@ constexpr double highestSampleRate = 10000000.0;
 // The ticking thread looks this often whether a tick is due; it has a few ticks to run it.
 constexpr int pollIntervalMs = 5;
 constexpr int stopTimeoutMs = 10000;
+constexpr int offlineWaitMs = 50;
 } // namespace
 
 HostedInstrument::HostedInstrument()
@@ -30,12 +31,6 @@ HostedInstrument::~HostedInstrument()
     cancelPendingUpdate();
 }
 
-juce::int64 HostedInstrument::noteOffDelay (double rate) noexcept
-{
-    // The same 100 ms as every other destination of the notes.
-    return std::llround (NoteMessages::noteOffSample * rate / NoteMessages::sampleRate);
-}
-
 //==============================================================================
 void HostedInstrument::prepare (double newSampleRate, int)
 {
@@ -43,15 +38,12 @@ void HostedInstrument::prepare (double newSampleRate, int)
     release();
 
     // Notes already made for the old clock were never heard; messages not yet acted on are dropped.
-    playedNoteFifo.reset();
-    hostMessageFifo.reset();
+    playedNotes.clear();
+    hostMessages.clear();
     position = 0;
     ticksPassed = 0;
-    currentTick = 0;
-    ticksDone = 0;
-    audioEvent = TransportEvent::stop;
-    audioPlayback = playbackCount.load();
-    playbackTaken = audioPlayback;
+    ticks.restartAt (0);
+    transport.restart();
     // Before any block, the messages of the first ticks are known: there are none.
     ticksKnownUntil = inputDelayTicks - 1;
 
@@ -59,11 +51,10 @@ void HostedInstrument::prepare (double newSampleRate, int)
         // Following a setup, the world holds it until the transport plays (processing may have
         // stopped in the middle of a playback).
         const juce::ScopedLock lock (worldLock);
-        tickingPlayback = false;
-        holdingSetup = false;
+        setup.runOn();
 
         if (playbackChoice.load() == Playback::fromSetup && clock.getChoice() == HostClock::Choice::host)
-            holdSetup (0);
+            setup.holdAt (0);
     }
 
     const auto usable = std::isfinite (newSampleRate) && newSampleRate >= lowestSampleRate && newSampleRate <= highestSampleRate;
@@ -73,6 +64,7 @@ void HostedInstrument::prepare (double newSampleRate, int)
         return;
 
     clock.prepare (sampleRate);
+    noteWriter.setSampleRate (sampleRate);
 
     // Following the host, the first tick may fall on the first sample it processes: the ticks
     // that can run before any block are run here, where waiting is allowed, so none comes late.
@@ -102,23 +94,15 @@ void HostedInstrument::endSoundingNotes() noexcept
     endAllNotes = true;
 }
 
-void HostedInstrument::linkParameters (ParameterReport report)
+//==============================================================================
+void HostedInstrument::linkParameters (ParameterBridge::Report report)
 {
-    const auto settings = getSettings();
-
-    for (int i = 0; i < HostParameters::count; ++i)
-        worldValues[(size_t) i] = HostParameters::valueOf (settings, i);
-
-    reportParameter = std::move (report);
+    parameters.link (std::move (report), getSettings());
 }
 
 void HostedInstrument::parameterChangedByHost (int index, float value) noexcept
 {
-    if (! juce::isPositiveAndBelow (index, HostParameters::count))
-        return;
-
-    hostValues[(size_t) index] = value;
-    hostValueChanged[(size_t) index] = true;
+    parameters.changedByHost (index, value);
 }
 
 void HostedInstrument::setOutputChannel (int channel)
@@ -153,9 +137,9 @@ void HostedInstrument::click (juce::Point<float> point)
 {
     {
         const juce::ScopedLock lock (worldLock);
-        beginSetupEdit();
+        setup.beginEdit();
         LiveInstrument::click (point);
-        endSetupEdit();
+        setup.endEdit();
     }
 
     // The world may not be ticking (the host is not processing): the window shows the new ball now.
@@ -168,9 +152,9 @@ bool HostedInstrument::pressKey (const juce::KeyPress& key)
 
     {
         const juce::ScopedLock lock (worldLock);
-        beginSetupEdit();
+        setup.beginEdit();
         used = LiveInstrument::pressKey (key);
-        endSetupEdit();
+        setup.endEdit();
     }
 
     // A digit or R changes what a parameter shows.
@@ -181,22 +165,7 @@ bool HostedInstrument::pressKey (const juce::KeyPress& key)
 
 void HostedInstrument::reportSettings (const InstrumentSettings& settings, bool gesture)
 {
-    if (! reportParameter)
-        return;
-
-    for (int i = 0; i < HostParameters::count; ++i)
-    {
-        const auto value = HostParameters::valueOf (settings, i);
-        auto& shown = worldValues[(size_t) i];
-        auto previous = shown.load();
-
-        // Within a float's rounding of the last value is no change (a spin in turns comes back
-        // from radians so); another thread reporting the same change reports it once.
-        if (std::abs (value - previous) <= 1.0e-6f || ! shown.compare_exchange_strong (previous, value))
-            continue;
-
-        reportParameter (i, value, gesture);
-    }
+    parameters.report (settings, gesture);
 }
 
 LiveInstrument::ShownSettings HostedInstrument::getShownSettings()
@@ -215,9 +184,9 @@ void HostedInstrument::setSettings (const InstrumentSettings& settings)
 {
     {
         const juce::ScopedLock lock (worldLock);
-        beginSetupEdit();
+        setup.beginEdit();
         settings.applyTo (instrument);
-        endSetupEdit();
+        setup.endEdit();
         takeChoices (settings);
     }
 
@@ -234,6 +203,27 @@ void HostedInstrument::handleAsyncUpdate()
         notifySettingsChanged();
 
     notifyInstrumentChanged();
+}
+
+SceneRecord HostedInstrument::getScene()
+{
+    const juce::ScopedLock lock (worldLock);
+    return setup.getScene();
+}
+
+size_t HostedInstrument::setScene (const SceneRecord& record)
+{
+    size_t leftOut = 0;
+
+    {
+        const juce::ScopedLock lock (worldLock);
+        leftOut = setup.setScene (record);
+    }
+
+    reportSettings (getSettings(), false);
+    settingsChangedElsewhere = true;
+    triggerAsyncUpdate();
+    return leftOut;
 }
 
 //==============================================================================
@@ -264,10 +254,10 @@ bool HostedInstrument::tickIfDue()
     const auto known = ticksKnownUntil.load (std::memory_order_acquire);
 
     // A start or a stop of the transport comes before the ticks after it.
-    if (takeUpPlayback())
+    if (takeUpTransportChange())
         return true;
 
-    if (playedNoteFifo.getFreeSpace() < playedNotesPerTick)
+    if (playedNotes.freeSpace() < playedNotesPerTick)
         return false;
 
     std::optional<InstrumentSettings> settings;
@@ -277,22 +267,22 @@ bool HostedInstrument::tickIfDue()
         const juce::ScopedLock lock (worldLock);
 
         // What arrived to arrange the setup does, before the ticks run ahead of it again.
-        if (holdingSetup)
-            actOnMessagesUpTo (holdTick);
+        if (setup.isHeld())
+            actOnMessagesUpTo (setup.heldAt());
 
-        next = currentTick + 1;
+        next = ticks.current + 1;
 
         // Only once every message that acts on it is known.
         if (next > known)
             return false;
 
         actOnMessagesUpTo (next);
-        currentTick = next;
+        ticks.current = next;
         instrument.tick();
         settings = settingsForHost();
     }
 
-    ticksDone.store (next, std::memory_order_release);
+    ticks.done.store (next, std::memory_order_release);
     tickDone.signal();
     // A controller may have changed the spin.
     reportWorldChanges (settings);
@@ -301,52 +291,40 @@ bool HostedInstrument::tickIfDue()
     return true;
 }
 
-bool HostedInstrument::takeUpPlayback()
+bool HostedInstrument::takeUpTransportChange()
 {
-    const auto count = playbackCount.load (std::memory_order_acquire);
+    const auto change = transport.next();
 
-    if (count == playbackTaken.load (std::memory_order_relaxed))
+    if (! change)
         return false;
 
-    const auto event = playbackEvent.load();
-    const auto tick = playbackTick.load();
     std::optional<InstrumentSettings> settings;
 
     {
         const juce::ScopedLock lock (worldLock);
 
-        if (event == TransportEvent::runOn)
-        {
-            // No transport to start and stop: the world is what it is, and runs on.
-            if (holdingSetup)
-                actOnMessagesUpTo (holdTick);
+        // What arrived while stopped arranges the setup, even if it came just before the change.
+        if (change->event != TransportChanges::Event::stop && setup.isHeld())
+            actOnMessagesUpTo (setup.heldAt());
 
-            holdingSetup = tickingPlayback = false;
-        }
-        else if (event == TransportEvent::play)
+        switch (change->event)
         {
-            // What arrived while stopped arranges the setup, even if it came just before the start.
-            if (holdingSetup)
-                actOnMessagesUpTo (holdTick);
-            else
-                holdSetup (tick);
-
-            // The world is the setup, run ahead by the first ticks: each playback draws from here on
-            // as the last one did.
-            instrument.seed (setup->seed);
-            holdingSetup = false;
-            tickingPlayback = true;
-        }
-        else
-        {
-            // Stopped: the world is the setup again.
-            holdSetup (tick);
+            case TransportChanges::Event::runOn:
+                setup.runOn();
+                break;
+            case TransportChanges::Event::play:
+                setup.play (change->tick);
+                break;
+            case TransportChanges::Event::stop:
+                // Stopped: the world is the setup again.
+                setup.holdAt (change->tick);
+                break;
         }
 
         settings = settingsForHost();
     }
 
-    playbackTaken.store (count, std::memory_order_release);
+    transport.takeUp (change->number);
     tickDone.signal();
     // A stop may bring back the setup's sides and spin.
     reportWorldChanges (settings);
@@ -356,85 +334,14 @@ bool HostedInstrument::takeUpPlayback()
     return true;
 }
 
-void HostedInstrument::holdSetup (juce::int64 tick)
-{
-    // With the world's lock held. The first setup is the world as it is.
-    auto& world = instrument.getWorld();
-
-    if (! setup)
-        setup = SceneRecord { world.capture(), Instrument::defaultSeed };
-
-    // In an engine world of its own, so that every playback from it is alike.
-    setup->scene = world.restore (setup->scene);
-    holdingSetup = true;
-    tickingPlayback = false;
-    holdTick = tick;
-    currentTick = tick;
-    ticksDone.store (tick, std::memory_order_release);
-    ++noteGeneration;
-}
-
-void HostedInstrument::beginSetupEdit()
-{
-    // With the world's lock held: the world is the setup again, without the ticks run ahead.
-    if (holdingSetup)
-        instrument.getWorld().restore (setup->scene);
-}
-
-void HostedInstrument::endSetupEdit()
-{
-    if (! holdingSetup)
-        return;
-
-    setup->scene = instrument.getWorld().capture();
-    holdSetup (holdTick);
-}
-
-bool HostedInstrument::followsSetup() const noexcept
-{
-    return playbackChoice.load() == Playback::fromSetup && clock.getSource() != HostClock::Source::free;
-}
-
-SceneRecord HostedInstrument::getScene()
-{
-    const juce::ScopedLock lock (worldLock);
-
-    // Holding or playing from the setup, the project keeps the setup, not the ticks run from it.
-    if (setup && (holdingSetup || tickingPlayback))
-        return *setup;
-
-    return { instrument.getWorld().capture(), setup ? setup->seed : Instrument::defaultSeed };
-}
-
-size_t HostedInstrument::setScene (const SceneRecord& record)
-{
-    size_t leftOut = 0;
-
-    {
-        const juce::ScopedLock lock (worldLock);
-        // What is kept is what was sound.
-        setup = SceneRecord { instrument.getWorld().restore (record.scene), record.seed };
-        leftOut = record.scene.balls.size() - setup->scene.balls.size();
-        instrument.seed (record.seed);
-
-        if (holdingSetup)
-            holdSetup (holdTick);
-    }
-
-    reportSettings (getSettings(), false);
-    settingsChangedElsewhere = true;
-    triggerAsyncUpdate();
-    return leftOut;
-}
-
 void HostedInstrument::actOnMessagesDueNow()
 {
-    if (hostMessageFifo.getNumReady() == 0)
+    if (hostMessages.size() == 0)
         return;
 
     {
         const juce::ScopedLock lock (worldLock);
-        actOnMessagesUpTo (currentTick);
+        actOnMessagesUpTo (ticks.current);
     }
 
     triggerAsyncUpdate();
@@ -444,57 +351,37 @@ void HostedInstrument::actOnMessagesUpTo (juce::int64 tick)
 {
     // With the world's lock held. While the world holds the setup, what acts edits the setup.
     auto editing = false;
+    const auto takenUp = transport.lastTakenUp();
 
-    while (hostMessageFifo.getNumReady() > 0)
+    while (const auto* message = hostMessages.front())
     {
-        int start1, size1, start2, size2;
-        hostMessageFifo.prepareToRead (1, start1, size1, start2, size2);
-        const auto& message = hostMessages[(size_t) start1];
-
-        // A message of a playback that has ended is not acted on.
-        if (message.playback < playbackTaken.load (std::memory_order_relaxed))
+        // A message of a transport change that has ended is not acted on; one of a change not yet
+        // taken up waits for it.
+        if (message->transportChange < takenUp)
         {
-            hostMessageFifo.finishedRead (1);
+            hostMessages.pop();
             continue;
         }
 
-        // One of a playback not yet taken up waits for it.
-        if (message.tick > tick || message.playback > playbackTaken.load (std::memory_order_relaxed))
+        if (message->tick > tick || message->transportChange > takenUp)
             break;
 
-        if (holdingSetup && ! editing)
+        if (setup.isHeld() && ! editing)
         {
-            beginSetupEdit();
+            setup.beginEdit();
             editing = true;
         }
 
-        if (message.parameter >= 0)
-            applyParameter (message.parameter, message.value);
+        if (message->parameter >= 0)
+            applyParameter (message->parameter, message->value);
         else
-            instrument.actOn (juce::MidiMessage (message.bytes[0], message.bytes[1], message.bytes[2]));
+            instrument.actOn (juce::MidiMessage (message->bytes[0], message->bytes[1], message->bytes[2]));
 
-        hostMessageFifo.finishedRead (1);
+        hostMessages.pop();
     }
 
     if (editing)
-        endSetupEdit();
-}
-
-void HostedInstrument::takeChoices (const InstrumentSettings& settings)
-{
-    // With the world's lock held: what the settings say beyond the instrument's own.
-    outputChannel = MidiChannels::limit (settings.outputChannel);
-    setClock (settings.clock);
-    playbackChoice = settings.playback;
-
-    // Running on, the world is no longer a setup.
-    if (settings.playback == Playback::runsOn)
-        holdingSetup = tickingPlayback = false;
-}
-
-void HostedInstrument::setClock (InstrumentSettings::Clock choice) noexcept
-{
-    clock.setChoice (choice == InstrumentSettings::Clock::free ? HostClock::Choice::free : HostClock::Choice::host);
+        setup.endEdit();
 }
 
 void HostedInstrument::applyParameter (int index, float value)
@@ -506,29 +393,22 @@ void HostedInstrument::applyParameter (int index, float value)
     takeChoices (settings);
 
     // The host knows its own change: the world does not report it back.
-    worldValues[(size_t) index] = HostParameters::valueOf (settings, index);
+    parameters.shownByHost (settings, index);
     settingsChangedElsewhere = true;
 }
 
 void HostedInstrument::sendNoteOnMessage (int noteNumber, float velocity)
 {
     // Called from inside the tick, on the ticking thread.
-    int start1, size1, start2, size2;
-    playedNoteFifo.prepareToWrite (1, start1, size1, start2, size2);
-
-    if (size1 == 0)
-    {
+    if (! playedNotes.push ({ ticks.current, noteNumber, velocity, setup.getNoteGeneration() }))
         ++droppedNotes;
-        return;
-    }
-
-    playedNotes[(size_t) start1] = { currentTick, noteNumber, velocity, noteGeneration.load (std::memory_order_relaxed) };
-    playedNoteFifo.finishedWrite (1);
 }
 
 bool HostedInstrument::hasRunAhead() const noexcept
 {
-    return playbackTaken.load (std::memory_order_acquire) == playbackCount.load (std::memory_order_acquire) && (ticksDone.load (std::memory_order_acquire) >= ticksKnownUntil.load (std::memory_order_acquire) || playedNoteFifo.getFreeSpace() < playedNotesPerTick);
+    const auto ranEveryKnownTick = ticks.done.load (std::memory_order_acquire) >= ticksKnownUntil.load (std::memory_order_acquire);
+    const auto noRoomForMore = playedNotes.freeSpace() < playedNotesPerTick;
+    return transport.allTakenUp() && (ranEveryKnownTick || noRoomForMore);
 }
 
 //==============================================================================
@@ -549,19 +429,12 @@ void HostedInstrument::process (juce::MidiBuffer& midi, int numSamples, bool off
     // the free clock there is no transport, and the world runs on.
     if (playbackChoice.load() == Playback::fromSetup)
     {
-        const auto event = clock.getSource() == HostClock::Source::free ? TransportEvent::runOn : (block.playing ? TransportEvent::play : TransportEvent::stop);
-
-        if (event != audioEvent)
-        {
-            audioEvent = event;
-            playbackTick.store (ticksPassed);
-            playbackEvent.store (event);
-            playbackCount.store (++audioPlayback, std::memory_order_release);
-        }
+        using Event = TransportChanges::Event;
+        transport.follow (clock.getSource() == HostClock::Source::free ? Event::runOn : (block.playing ? Event::play : Event::stop), ticksPassed);
     }
     else
     {
-        audioEvent = TransportEvent::runOn;
+        transport.ignore();
     }
 
     queueParameterChanges (block);
@@ -577,21 +450,15 @@ void HostedInstrument::process (juce::MidiBuffer& midi, int numSamples, bool off
 
     // Processing stopped, or the transport did: what sounds ends at the block's first sample.
     if (endAllNotes.exchange (false) || block.stopped)
-        for (size_t i = 0; i < numPendingNoteOffs; ++i)
-            pendingNoteOffs[i].sample = juce::jmin (pendingNoteOffs[i].sample, blockStart);
+        noteWriter.endAllBy (blockStart);
 
-    writeNoteOffsDue (midi, blockStart, blockEnd);
+    noteWriter.writeNoteOffsDue (midi, blockStart, blockEnd);
 
     // Stopped, the world holds still once it has run the ticks it could run ahead; offline that is
-    // waited for, so that a bounce holds the same world whatever the threads did.
-    // Following a setup, what arrived has arranged it by then.
-    const auto arranging = followsSetup() && ! block.playing;
-
-    while (offline && ! block.playing && (playbackTaken.load (std::memory_order_acquire) != audioPlayback || ticksDone.load (std::memory_order_acquire) < ticksKnownUntil.load() || (arranging && hostMessageFifo.getNumReady() > 0)) && playedNoteFifo.getFreeSpace() >= playedNotesPerTick && isThreadRunning())
-    {
-        notify();
-        tickDone.wait (50);
-    }
+    // waited for, so that a bounce holds the same world whatever the threads did. Following a
+    // setup, what arrived has arranged it by then.
+    if (offline && ! block.playing)
+        waitForTheWorldWhileStopped (followsSetup());
 
     // Notes of ticks gone by that came only now are late: they sound at once.
     writePlayedNotes (midi, ticksPassed, 0, blockStart, blockEnd);
@@ -601,11 +468,8 @@ void HostedInstrument::process (juce::MidiBuffer& midi, int numSamples, bool off
         const auto tick = ticksPassed + i + 1;
 
         // Offline the block waits for its ticks, so that nothing comes late; live it never waits.
-        while (offline && (playbackTaken.load (std::memory_order_acquire) != audioPlayback || ticksDone.load (std::memory_order_acquire) < tick) && isThreadRunning())
-        {
-            notify();
-            tickDone.wait (50);
-        }
+        if (offline)
+            waitForTick (tick);
 
         writePlayedNotes (midi, tick, block.offsetOf (block.first + i), blockStart, blockEnd);
     }
@@ -614,14 +478,44 @@ void HostedInstrument::process (juce::MidiBuffer& midi, int numSamples, bool off
     position = blockEnd;
 }
 
+bool HostedInstrument::worldHasCaughtUp (bool arranging) const noexcept
+{
+    const auto tookUpTheTransport = transport.lastTakenUp() == transport.lastPublished();
+    const auto ranEveryKnownTick = ticks.done.load (std::memory_order_acquire) >= ticksKnownUntil.load();
+    const auto arranged = ! arranging || hostMessages.size() == 0;
+    return tookUpTheTransport && ranEveryKnownTick && arranged;
+}
+
+void HostedInstrument::waitForTheWorldWhileStopped (bool arranging)
+{
+    while (! worldHasCaughtUp (arranging) && playedNotes.freeSpace() >= playedNotesPerTick && isThreadRunning())
+    {
+        notify();
+        tickDone.wait (offlineWaitMs);
+    }
+}
+
+void HostedInstrument::waitForTick (juce::int64 tick)
+{
+    const auto ready = [this, tick]
+    { return transport.lastTakenUp() == transport.lastPublished() && ticks.done.load (std::memory_order_acquire) >= tick; };
+
+    while (! ready() && isThreadRunning())
+    {
+        notify();
+        tickDone.wait (offlineWaitMs);
+    }
+}
+
 void HostedInstrument::processBypassed (juce::MidiBuffer& midi)
 {
     midi.clear();
+    noteWriter.endAllNow (midi);
+}
 
-    for (size_t i = 0; i < numPendingNoteOffs; ++i)
-        midi.addEvent (NoteMessages::noteOff (pendingNoteOffs[i].channel, pendingNoteOffs[i].note), 0);
-
-    numPendingNoteOffs = 0;
+bool HostedInstrument::followsSetup() const noexcept
+{
+    return playbackChoice.load() == Playback::fromSetup && clock.getSource() != HostClock::Source::free;
 }
 
 void HostedInstrument::queueParameterChanges (const HostClock::Block& block)
@@ -629,28 +523,9 @@ void HostedInstrument::queueParameterChanges (const HostClock::Block& block)
     // Playing, a change acts where a message at the block's start would; stopped, at once.
     const auto tick = block.playing ? ticksPassed + block.ticksAtOrBefore (0) + inputDelayTicks : ticksPassed;
 
-    for (int i = 0; i < HostParameters::count; ++i)
-    {
-        if (! hostValueChanged[(size_t) i].exchange (false))
-            continue;
-
-        // No room: the change is taken again at the next block.
-        if (! pushHostMessage ({ tick, {}, i, hostValues[(size_t) i].load(), audioPlayback }))
-            hostValueChanged[(size_t) i] = true;
-    }
-}
-
-bool HostedInstrument::pushHostMessage (const HostMessage& message)
-{
-    int start1, size1, start2, size2;
-    hostMessageFifo.prepareToWrite (1, start1, size1, start2, size2);
-
-    if (size1 == 0)
-        return false;
-
-    hostMessages[(size_t) start1] = message;
-    hostMessageFifo.finishedWrite (1);
-    return true;
+    // No room: the change is taken again at the next block.
+    parameters.takeHostChanges ([&] (int index, float value)
+                                { return hostMessages.push ({ tick, {}, index, value, transport.lastPublished() }); });
 }
 
 void HostedInstrument::queueHostMessages (const juce::MidiBuffer& midi, const HostClock::Block& block)
@@ -669,81 +544,65 @@ void HostedInstrument::queueHostMessages (const juce::MidiBuffer& midi, const Ho
         const auto tick = followsSetup() && ! block.playing ? ticksPassed : ticksPassed + block.ticksAtOrBefore (offset) + inputDelayTicks;
 
         // The ticking thread is far behind: a message it has no room for is dropped, never waited for.
-        if (! pushHostMessage ({ tick, { data[0], data[1], data[2] }, -1, 0.0f, audioPlayback }))
+        if (! hostMessages.push ({ tick, { data[0], data[1], data[2] }, -1, 0.0f, transport.lastPublished() }))
             return;
-    }
-}
-
-void HostedInstrument::writeNoteOffsDue (juce::MidiBuffer& midi, juce::int64 blockStart, juce::int64 blockEnd)
-{
-    for (size_t i = 0; i < numPendingNoteOffs;)
-    {
-        const auto& pending = pendingNoteOffs[i];
-
-        if (pending.sample >= blockEnd)
-        {
-            ++i;
-            continue;
-        }
-
-        midi.addEvent (NoteMessages::noteOff (pending.channel, pending.note), (int) juce::jmax ((juce::int64) 0, pending.sample - blockStart));
-        pendingNoteOffs[i] = pendingNoteOffs[--numPendingNoteOffs];
     }
 }
 
 void HostedInstrument::writePlayedNotes (juce::MidiBuffer& midi, juce::int64 upToTick, int offset, juce::int64 blockStart, juce::int64 blockEnd)
 {
-    const auto offDelay = noteOffDelay (sampleRate);
-
-    while (playedNoteFifo.getNumReady() > 0)
+    while (const auto* played = playedNotes.front())
     {
-        int start1, size1, start2, size2;
-        playedNoteFifo.prepareToRead (1, start1, size1, start2, size2);
-        const auto played = playedNotes[(size_t) start1];
-
-        // Notes the world played ahead for a playback that has ended are never heard.
-        if (played.playback != noteGeneration.load (std::memory_order_acquire))
+        // Notes the world played ahead from a setup that has changed since are never heard.
+        if (played->generation != setup.getNoteGeneration())
         {
-            playedNoteFifo.finishedRead (1);
+            playedNotes.pop();
             continue;
         }
 
-        if (played.tick > upToTick)
+        if (played->tick > upToTick)
             return;
 
-        playedNoteFifo.finishedRead (1);
+        const auto note = *played;
+        playedNotes.pop();
 
-        // A note with no room for its Note Off is left out rather than left hanging.
-        if (numPendingNoteOffs == pendingNoteOffs.size())
+        if (! noteWriter.write (midi, outputChannel.load(), note.note, note.velocity, offset, blockStart, blockEnd))
         {
             ++droppedNotes;
             continue;
         }
 
-        if (played.tick < upToTick || played.tick <= ticksPassed)
+        if (note.tick < upToTick || note.tick <= ticksPassed)
             ++lateNotes;
-
-        const auto onSample = blockStart + offset;
-        const auto channel = outputChannel.load();
-        midi.addEvent (NoteMessages::noteOn (channel, played.note, played.velocity), offset);
-
-        const auto offSample = onSample + offDelay;
-
-        if (offSample < blockEnd)
-            midi.addEvent (NoteMessages::noteOff (channel, played.note), (int) (offSample - blockStart));
-        else
-            pendingNoteOffs[numPendingNoteOffs++] = { offSample, channel, played.note };
     }
 }
 
-juce::StringArray HostedInstrument::getClockNames() const
+//==============================================================================
+void HostedInstrument::takeChoices (const InstrumentSettings& settings)
 {
-    return { InstrumentSettings::clockNames.data(), (int) InstrumentSettings::clockNames.size() };
+    // What the settings say beyond the instrument's own.
+    outputChannel = MidiChannels::limit (settings.outputChannel);
+    setClock (settings.clock);
+    playbackChoice = settings.playback;
+
+    // Running on, the world is no longer a setup.
+    if (settings.playback == Playback::runsOn)
+        setup.runOn();
+}
+
+void HostedInstrument::setClock (InstrumentSettings::Clock choice) noexcept
+{
+    clock.setChoice (choice == InstrumentSettings::Clock::free ? HostClock::Choice::free : HostClock::Choice::host);
+}
+
+InstrumentSettings::Clock HostedInstrument::clockSetting() const noexcept
+{
+    return clock.getChoice() == HostClock::Choice::free ? InstrumentSettings::Clock::free : InstrumentSettings::Clock::host;
 }
 
 std::optional<InstrumentSettings> HostedInstrument::settingsForHost()
 {
-    if (! reportParameter)
+    if (! parameters.isLinked())
         return std::nullopt;
 
     return currentSettings();
@@ -763,9 +622,9 @@ InstrumentSettings HostedInstrument::currentSettings()
     return settings;
 }
 
-InstrumentSettings::Clock HostedInstrument::clockSetting() const noexcept
+juce::StringArray HostedInstrument::getClockNames() const
 {
-    return clock.getChoice() == HostClock::Choice::free ? InstrumentSettings::Clock::free : InstrumentSettings::Clock::host;
+    return { InstrumentSettings::clockNames.data(), (int) InstrumentSettings::clockNames.size() };
 }
 
 int HostedInstrument::getClockIndex() const
@@ -781,15 +640,5 @@ void HostedInstrument::setClockIndex (int index)
 
 juce::String HostedInstrument::describeClock() const
 {
-    switch (clock.getSource())
-    {
-        case HostClock::Source::hostTempo:
-            return "Following the host: " + juce::String (clock.getBeatsPerMinute(), 1) + " bpm, " + (clock.isPlaying() ? "playing" : "stopped");
-        case HostClock::Source::hostTransport:
-            return juce::String ("Following the host's transport at 125 bpm (it gives no tempo), ") + (clock.isPlaying() ? "playing" : "stopped");
-        case HostClock::Source::free:
-            break;
-    }
-
-    return clock.getChoice() == HostClock::Choice::free ? "Free clock: a tick every 60 ms" : "Free clock: a tick every 60 ms (the host gives no transport)";
+    return ::describeClock (clock);
 }
