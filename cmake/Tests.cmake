@@ -93,6 +93,15 @@ add_test(NAME Render.AudioFilesSoundEveryNoteOfTheMidiFileAndBadInputRefused
             "${CMAKE_CURRENT_SOURCE_DIR}/examples" "${CMAKE_CURRENT_BINARY_DIR}/render-sound-test")
 set_tests_properties(Render.AudioFilesSoundEveryNoteOfTheMidiFileAndBadInputRefused PROPERTIES TIMEOUT 300 LABELS cli ENVIRONMENT ${KELVOR_NO_DISPLAY})
 
+# The renderer links the core and its own code, and none of the window's.
+add_test(NAME Render.ProgramHoldsNoWindowCode
+    COMMAND "${CMAKE_CURRENT_SOURCE_DIR}/tests/render/symbols_test.sh" "$<TARGET_FILE:kelvor-render>")
+set_tests_properties(Render.ProgramHoldsNoWindowCode PROPERTIES TIMEOUT 120 LABELS cli)
+
+# The folders' includes point one way, as the README's picture of the layout has them.
+add_test(NAME Layout.IncludesPointOneWay
+    COMMAND /usr/bin/python3 "${CMAKE_CURRENT_SOURCE_DIR}/tests/layout/include_directions.py" "${CMAKE_CURRENT_SOURCE_DIR}")
+
 add_test(NAME Format.SourcesAreClangFormatted COMMAND "${CMAKE_CURRENT_SOURCE_DIR}/scripts/check-format.sh")
 
 # Benchmarks print figures; they are run on demand, never as tests.

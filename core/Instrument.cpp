@@ -5,12 +5,13 @@ Instrument::Instrument (Physics::NotePlayer& player, std::unique_ptr<Physics::Sp
     , world (player, *spawnRandom)
 {
     random.setSeedRandomly();
+    // A notice, not an error: the front-ends' logger says it, on standard error by default.
+    world.onBallLimitReached = [] (size_t limit)
+    { juce::Logger::writeToLog ("Ball limit reached (" + juce::String ((int) limit) + "): new balls are ignored until some leave"); };
 }
 
-void Instrument::click (juce::Point<float> position)
+void Instrument::click (b2Vec2 point)
 {
-    const auto point = b2Vec2 (position.x / pixelsPerWorldUnit, position.y / pixelsPerWorldUnit);
-
     // At the ball limit no note is chosen either: the click makes no ball.
     if (! world.getPolygon().containsPoint (point) || ! world.acceptsNewBall())
         return;
@@ -20,18 +21,7 @@ void Instrument::click (juce::Point<float> position)
     world.spawnBall (note, velocity);
 }
 
-bool Instrument::pressKey (const juce::KeyPress& key)
-{
-    const auto command = KeyCommand::of (key);
-
-    if (! command || ! command->actsOnInstrument())
-        return false;
-
-    perform (*command);
-    return true;
-}
-
-void Instrument::perform (const KeyCommand& command)
+bool Instrument::perform (const KeyCommand& command)
 {
     using Action = KeyCommand::Action;
     auto& polygon = world.getPolygon();
@@ -51,8 +41,10 @@ void Instrument::perform (const KeyCommand& command)
             polygon.slideEdges (-Physics::Polygon::edgeStep);
             break;
         case Action::showHelp:
-            break;
+            return false;
     }
+
+    return true;
 }
 
 void Instrument::actOn (const juce::MidiMessage& message)

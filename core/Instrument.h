@@ -3,7 +3,6 @@
 #include "KeyCommands.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
-#include <juce_gui_basics/juce_gui_basics.h>
 #include <music/NoteStrategy.h>
 #include <music/TempoMap.h>
 #include <physics/KelvorWorld.h>
@@ -22,13 +21,13 @@ public:
     /** One tick of the world: 0.02 s of simulated time. */
     void tick() { world.tick(); }
 
-    /** A release at this point of the 500 x 500 editor, in pixels: inside the polygon, a ball with
-        the next note of the key and scale and a random velocity of 0 to 126. */
-    void click (juce::Point<float> position);
+    /** A click at this point of the world, in world units: inside the polygon, a ball with the
+        next note of the key and scale and a random velocity of 0 to 126. */
+    void click (b2Vec2 point);
 
-    /** Digits 3 to 9 rebuild the polygon, R spins it faster, I and D slide its edges. Returns false
-        for a key it does not bind (H is the window's), and ignores keys with a modifier held. */
-    bool pressKey (const juce::KeyPress& key);
+    /** Rebuilds the polygon, spins it faster or slides its edges; false for a command that is not
+        the instrument's (the help is the window's). */
+    bool perform (const KeyCommand& command);
 
     /** A message arriving from MIDI: on the input channel, a Note On drops a ball with its note and
         velocity, a Control Change sets the rotation speed. */
@@ -46,7 +45,6 @@ public:
     int getMidiInputChannel() const noexcept { return midiInputChannel; }
     void setMidiInputChannel (int channel) noexcept { midiInputChannel = channel; }
 
-    static constexpr float pixelsPerWorldUnit = 125.0f;
     /** The free clock's pace: a tick every 60 ms, a 32nd note at 125 beats a minute. */
     static constexpr int tickIntervalMs = 60;
     static_assert (60000.0 / (TempoMap::freeClockBeatsPerMinute * TempoMap::ticksPerBeat) == tickIntervalMs);
@@ -57,8 +55,6 @@ private:
     juce::Random random { 1 };
     NoteStrategy noteStrategy;
     int midiInputChannel = 1;
-
-    void perform (const KeyCommand& command);
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Instrument)
 };

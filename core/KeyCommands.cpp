@@ -25,29 +25,14 @@ constexpr Binding bindings[] = {
 
 constexpr auto fewestSides = Physics::Polygon::fewestSides;
 constexpr auto mostSides = Physics::Polygon::mostSides;
-
-int sidesForKey (int keyCode)
-{
-    const int numberPadKeys[] = { juce::KeyPress::numberPad3, juce::KeyPress::numberPad4, juce::KeyPress::numberPad5, juce::KeyPress::numberPad6,
-                                  juce::KeyPress::numberPad7, juce::KeyPress::numberPad8, juce::KeyPress::numberPad9 };
-
-    for (auto sides = fewestSides; sides <= mostSides; ++sides)
-        if (keyCode == '0' + sides || keyCode == numberPadKeys[sides - fewestSides])
-            return sides;
-
-    return 0;
-}
 } // namespace
 
-std::optional<KeyCommand> KeyCommand::of (const juce::KeyPress& key)
+std::optional<KeyCommand> KeyCommand::forCharacter (juce::juce_wchar character)
 {
-    if (key.getModifiers().isAnyModifierKeyDown())
-        return std::nullopt;
+    if (character >= '0' + fewestSides && character <= '0' + mostSides)
+        return KeyCommand { Action::buildPolygon, (int) (character - '0') };
 
-    if (const auto sides = sidesForKey (key.getKeyCode()); sides != 0)
-        return KeyCommand { Action::buildPolygon, sides };
-
-    const auto letter = juce::CharacterFunctions::toUpperCase ((juce::juce_wchar) key.getKeyCode());
+    const auto letter = juce::CharacterFunctions::toUpperCase (character);
 
     for (const auto& binding : bindings)
         if (binding.action != Action::buildPolygon && binding.keys[0] == letter)

@@ -1,6 +1,6 @@
 #pragma once
 
-#include <juce_gui_basics/juce_gui_basics.h>
+#include <juce_core/juce_core.h>
 #include <optional>
 
 /** What a key press asks of the instrument or its window. The keys live in one table, which the
@@ -20,10 +20,9 @@ struct KeyCommand
     /** For buildPolygon: the number of sides, 3 to 9. */
     int sides = 0;
 
-    /** The command of a key press: 3 to 9 on the main keyboard or the number pad, R, I, D and H
-        (letters in either case). None for any other key, nor while Shift, Control, Alt or Command
-        is held. */
-    static std::optional<KeyCommand> of (const juce::KeyPress& key);
+    /** The command of the key that types this character: 3 to 9, R, I, D and H (letters in either
+        case); none for any other. */
+    static std::optional<KeyCommand> forCharacter (juce::juce_wchar character);
 
     /** Whether the command acts on the instrument; the help is the window's own. */
     bool actsOnInstrument() const noexcept { return action != Action::showHelp; }

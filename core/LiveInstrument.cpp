@@ -22,16 +22,16 @@ void LiveInstrument::notifySettingsChanged()
         listener->settingsChanged();
 }
 
-void LiveInstrument::click (juce::Point<float> position)
+void LiveInstrument::click (b2Vec2 point)
 {
     const juce::ScopedLock lock (getLock());
-    getInstrument().click (position);
+    getInstrument().click (point);
 }
 
-bool LiveInstrument::pressKey (const juce::KeyPress& key)
+bool LiveInstrument::perform (const KeyCommand& command)
 {
     const juce::ScopedLock lock (getLock());
-    return getInstrument().pressKey (key);
+    return getInstrument().perform (command);
 }
 
 void LiveInstrument::setScale (NoteStrategy::Strategy scale)

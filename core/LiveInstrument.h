@@ -1,13 +1,12 @@
 #pragma once
 
 #include "Instrument.h"
-#include "MidiDeviceChoice.h"
 
 #include <optional>
 
 /** An instrument that plays as it is shown: the standalone's own, or a plug-in's inside a host.
-    A window draws it, acts on it with clicks, keys and its boxes, and is told when it changes;
-    that is all a window knows of where it runs. */
+    A window draws it, acts on it with clicks, key commands and its boxes, and is told when it
+    changes; that is all a window knows of where it runs. */
 class LiveInstrument
 {
 public:
@@ -29,9 +28,6 @@ public:
         std::optional<int> outputChannel;
         std::optional<NoteStrategy::Strategy> scale;
         std::optional<std::string> key;
-        /** The identifier of the output the instrument plays on, where it took one up itself
-            (the choice kept from the last run). */
-        std::optional<juce::String> midiOutput;
     };
 
     virtual ~LiveInstrument() = default;
@@ -40,10 +36,10 @@ public:
     virtual juce::CriticalSection& getLock() noexcept = 0;
     virtual Instrument& getInstrument() noexcept = 0;
 
-    /** A mouse release at this pixel of the window. */
-    virtual void click (juce::Point<float> position);
-    /** A key press for the instrument; false for a key it does not bind. */
-    virtual bool pressKey (const juce::KeyPress& key);
+    /** A click at this point of the world, in world units. */
+    virtual void click (b2Vec2 point);
+    /** A key's command for the instrument; false for one that is not the instrument's. */
+    virtual bool perform (const KeyCommand& command);
 
     virtual ShownSettings getShownSettings() = 0;
     /** The channel (1 to 16) whose incoming notes and controllers are acted on. */
@@ -54,17 +50,6 @@ public:
     virtual void setScale (NoteStrategy::Strategy scale);
     /** The key of clicked notes: one of the twelve note names. */
     virtual void setKey (const std::string& key);
-
-    /** The devices to choose from, or none where a host routes the MIDI. */
-    virtual MidiDeviceChoice* getDeviceChoice() noexcept { return nullptr; }
-
-    /** The clocks the window offers in its "Clock" box, where the instrument shows its clock there
-        (a plug-in's); none where the clock is chosen elsewhere (the standalone's menu). */
-    virtual juce::StringArray getClockNames() const { return {}; }
-    virtual int getClockIndex() const { return 0; }
-    virtual void setClockIndex (int) {}
-    /** One line on the clock that drives the world now, for the window; empty if none is shown. */
-    virtual juce::String describeClock() const { return {}; }
 
     /** Listeners are added, removed and told on the message thread. */
     void addListener (Listener* listener);

@@ -3,7 +3,7 @@
 std::unique_ptr<juce::XmlElement> StateRecord::create()
 {
     auto element = std::make_unique<juce::XmlElement> (tagName);
-    element->setAttribute ("application", JucePlugin_Name);
-    element->setAttribute ("version", JucePlugin_VersionString);
+    element->setAttribute ("application", KELVOR_PRODUCT_NAME);
+    element->setAttribute ("version", KELVOR_VERSION_STRING);
     return element;
 }

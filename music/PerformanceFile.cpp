@@ -2,7 +2,7 @@
 
 #include "NoteMessages.h"
 
-#include <core/WholeFile.h>
+#include <files/WholeFile.h>
 
 PerformanceFile::PerformanceFile (double beatsPerMinute)
     : tempoMap (beatsPerMinute)
@@ -50,11 +50,6 @@ juce::MidiFile PerformanceFile::toMidiFile() const
     file.addTrack (conductor);
     file.addTrack (noteTrack);
     return file;
-}
-
-juce::String PerformanceFile::checkTarget (const juce::File& target)
-{
-    return WholeFile::checkTarget (target);
 }
 
 juce::String PerformanceFile::writeTo (const juce::File& target) const

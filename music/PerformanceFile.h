@@ -36,10 +36,6 @@ public:
         target is only ever a complete file. Returns why it could not, or an empty string. */
     juce::String writeTo (const juce::File& target) const;
 
-    /** Why writeTo could not write target (its folder missing or not writable, or target a
-        folder), or an empty string when it can. Leaves target as it was. */
-    static juce::String checkTarget (const juce::File& target);
-
     /** The file tick nearest to a beat. */
     static int ticksAt (double beat) noexcept;
 

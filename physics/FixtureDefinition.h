@@ -1,6 +1,6 @@
 #pragma once
 
-#include <juce_box2d/juce_box2d.h>
+#include "Box2D.h"
 
 namespace Physics
 {

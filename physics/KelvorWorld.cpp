@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <iostream>
 #include <mutex>
 
 namespace Physics
@@ -39,10 +38,10 @@ void KelvorWorld::createWalls()
     b2BodyDef bodyDef;
     walls = physicsWorld->CreateBody (&bodyDef);
 
-    const auto x = bounds.getX();
-    const auto y = bounds.getY();
-    const auto w = bounds.getWidth();
-    const auto h = bounds.getHeight();
+    const auto x = wallLines.lowerBound.x;
+    const auto y = wallLines.lowerBound.y;
+    const auto w = wallLines.upperBound.x - x;
+    const auto h = wallLines.upperBound.y - y;
 
     struct Wall
     {
@@ -94,7 +93,7 @@ void KelvorWorld::scheduleEscapedBalls()
     {
         const auto centre = ball->body->GetPosition();
 
-        if (centre.x < wallLines.getX() || centre.x > wallLines.getRight() || centre.y < wallLines.getY() || centre.y > wallLines.getBottom())
+        if (centre.x < wallLines.lowerBound.x || centre.x > wallLines.upperBound.x || centre.y < wallLines.lowerBound.y || centre.y > wallLines.upperBound.y)
             ballsToRemove.insert (ball.get());
     }
 }
@@ -167,7 +166,7 @@ void KelvorWorld::createPolygon (int numSides)
         polygon.reset();
     }
 
-    polygon = Polygon::create (*physicsWorld, b2Vec2 (bounds.getWidth() * 0.5f, bounds.getHeight() * 0.5f), numSides);
+    polygon = Polygon::create (*physicsWorld, 0.5f * (wallLines.lowerBound + wallLines.upperBound), numSides);
 }
 
 bool KelvorWorld::acceptsNewBall()
@@ -178,8 +177,8 @@ bool KelvorWorld::acceptsNewBall()
         return true;
     }
 
-    if (! ballLimitReported)
-        std::cerr << "Ball limit reached (" << ballLimit << "): new balls are ignored until some leave" << std::endl;
+    if (! ballLimitReported && onBallLimitReached)
+        onBallLimitReached (ballLimit);
 
     ballLimitReported = true;
     return false;

@@ -3,10 +3,11 @@
 #include "Ball.h"
 #include "NotePlayer.h"
 #include "Polygon.h"
+#include "Scale.h"
 #include "Scene.h"
 #include "SpawnRandom.h"
 
-#include <juce_graphics/juce_graphics.h>
+#include <functional>
 #include <set>
 
 namespace Physics
@@ -64,9 +65,10 @@ public:
         it play. Returns the scene as taken. */
     Scene restore (const Scene& scene);
 
-    /** Whether a new ball would be made; at the limit it says so once on standard error, and
-        again only after the count has fallen below the limit and reached it anew. */
+    /** Whether a new ball would be made; at the limit onBallLimitReached is told, once, and again
+        only after the count has fallen below the limit and reached it anew. */
     bool acceptsNewBall();
+    std::function<void (size_t limit)> onBallLimitReached;
 
     /** Sets how many balls the world holds at most (maxBalls unless changed), as a measurement
         of the limit itself needs. */
@@ -80,21 +82,21 @@ public:
     b2Body* getWalls() const noexcept { return walls; }
 
     /** The part of the world that the window shows, in world units. */
-    juce::Rectangle<float> getBounds() const noexcept { return bounds; }
-    void setBounds (juce::Rectangle<float> newBounds) noexcept { bounds = newBounds; }
+    b2AABB getBounds() const noexcept { return bounds; }
+    void setBounds (b2AABB newBounds) noexcept { bounds = newBounds; }
 
 private:
     NotePlayer& player;
     SpawnRandom& spawnRandom;
     // Made anew by restore(): an engine world's internal order depends on its whole history.
     std::unique_ptr<b2World> physicsWorld = makePhysicsWorld();
-    juce::Rectangle<float> bounds { 0.0f, 0.0f, 4.0f, 4.0f };
+    b2AABB bounds { { 0.0f, 0.0f }, { viewSize, viewSize } };
     std::vector<std::unique_ptr<Ball>> balls;
     std::set<Ball*> ballsToRemove;
     std::unique_ptr<Polygon> polygon;
     b2Body* walls = nullptr;
     // Where the walls' centre lines lie; they never move after construction.
-    const juce::Rectangle<float> wallLines = bounds;
+    const b2AABB wallLines = bounds;
     size_t ballLimit = maxBalls;
     bool ballLimitReported = false;
     bool playsNotes = true;

@@ -1,8 +1,8 @@
 #pragma once
 
+#include "Box2D.h"
+
 #include <array>
-#include <juce_box2d/juce_box2d.h>
-#include <juce_core/juce_core.h>
 
 namespace Physics
 {

@@ -133,7 +133,7 @@ void HostedInstrument::setKey (const std::string& key)
     reportSettings (getSettings(), true);
 }
 
-void HostedInstrument::click (juce::Point<float> point)
+void HostedInstrument::click (b2Vec2 point)
 {
     {
         const juce::ScopedLock lock (worldLock);
@@ -146,14 +146,14 @@ void HostedInstrument::click (juce::Point<float> point)
     triggerAsyncUpdate();
 }
 
-bool HostedInstrument::pressKey (const juce::KeyPress& key)
+bool HostedInstrument::perform (const KeyCommand& command)
 {
     bool used = false;
 
     {
         const juce::ScopedLock lock (worldLock);
         setup.beginEdit();
-        used = LiveInstrument::pressKey (key);
+        used = LiveInstrument::perform (command);
         setup.endEdit();
     }
 
@@ -171,7 +171,7 @@ void HostedInstrument::reportSettings (const InstrumentSettings& settings, bool 
 LiveInstrument::ShownSettings HostedInstrument::getShownSettings()
 {
     const auto settings = getSettings();
-    return { settings.inputChannel, settings.outputChannel, settings.scale, settings.key, {} };
+    return { settings.inputChannel, settings.outputChannel, settings.scale, settings.key };
 }
 
 InstrumentSettings HostedInstrument::getSettings()

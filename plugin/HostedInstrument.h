@@ -54,8 +54,8 @@ public:
     juce::CriticalSection& getLock() noexcept override { return worldLock; }
     Instrument& getInstrument() noexcept override { return instrument; }
 
-    void click (juce::Point<float> point) override;
-    bool pressKey (const juce::KeyPress& key) override;
+    void click (b2Vec2 point) override;
+    bool perform (const KeyCommand& command) override;
 
     ShownSettings getShownSettings() override;
     int getOutputChannel() const noexcept { return outputChannel.load(); }
@@ -90,11 +90,12 @@ public:
     /** A host message acts on this many ticks after the last one at or before it. */
     static constexpr juce::int64 inputDelayTicks = 4;
 
-    /** The "Clock" box: the host's clock (the default) or the free one. */
-    juce::StringArray getClockNames() const override;
-    int getClockIndex() const override;
-    void setClockIndex (int index) override;
-    juce::String describeClock() const override;
+    /** The "Clock" box's choices: the host's clock (the default) or the free one. */
+    juce::StringArray getClockNames() const;
+    int getClockIndex() const;
+    void setClockIndex (int index);
+    /** One line on the clock that drives the world now, for the window. */
+    juce::String describeClock() const;
 
     /** Notes that came after their sample (the world fell behind) and notes left out (too many
         sounding at once); both stay 0 while the world keeps up. */

@@ -1,7 +1,9 @@
 #include "HostedProcessor.h"
 
-#include <core/PluginEditor.h>
+#include "ClockControls.h"
+
 #include <core/StateRecord.h>
+#include <ui/PluginEditor.h>
 
 namespace
 {
@@ -160,7 +162,7 @@ bool HostedProcessor::producesMidi() const
 
 juce::AudioProcessorEditor* HostedProcessor::createEditor()
 {
-    return new KelvorAudioProcessorEditor (*this, hostedInstrument);
+    return new KelvorAudioProcessorEditor (*this, hostedInstrument, std::make_unique<ClockControls> (hostedInstrument));
 }
 
 void HostedProcessor::getStateInformation (juce::MemoryBlock& destData)

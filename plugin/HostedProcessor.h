@@ -2,7 +2,7 @@
 
 #include "HostedInstrument.h"
 
-#include <core/ProcessorBase.h>
+#include <ui/ProcessorBase.h>
 
 /** The plug-in's processor (LV2, VST3): it owns the instrument for the plug-in's whole life, takes
     its MIDI from the host and gives the notes back, keeps its settings in the host's project, and

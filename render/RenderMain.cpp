@@ -8,8 +8,8 @@
 #include <chrono>
 #include <core/KeyCommands.h>
 #include <core/TextNumbers.h>
-#include <core/WholeFile.h>
 #include <cstring>
+#include <files/WholeFile.h>
 #include <iostream>
 #include <limits>
 #include <map>
@@ -159,7 +159,7 @@ int main (int argc, char* argv[])
 
     if (arguments.contains ("--version"))
     {
-        std::cout << "kelvor-render (Kelvor Project) " << JucePlugin_VersionString << std::endl;
+        std::cout << "kelvor-render (" KELVOR_PRODUCT_NAME ") " << KELVOR_VERSION_STRING << std::endl;
         return 0;
     }
 

@@ -6,6 +6,7 @@
 #include <map>
 #include <music/NoteStrategy.h>
 #include <music/TempoMap.h>
+#include <physics/Scale.h>
 
 namespace
 {
@@ -85,8 +86,10 @@ RenderScript RenderScript::parse (const juce::String& text)
         {
             double x = 0.0, y = 0.0;
 
-            if (! readNumber (words[2], x) || ! readNumber (words[3], y) || x < 0.0 || y < 0.0 || x >= 500.0 || y >= 500.0)
-                return fail ("click " + words[2] + " " + words[3] + " is not a pixel of the 500 x 500 editor");
+            constexpr auto size = Physics::viewSizeInPixels;
+
+            if (! readNumber (words[2], x) || ! readNumber (words[3], y) || x < 0.0 || y < 0.0 || x >= size || y >= size)
+                return fail ("click " + words[2] + " " + words[3] + " is not a pixel of the " + juce::String (size) + " x " + juce::String (size) + " editor");
 
             action.kind = Kind::click;
             action.x = (float) x;

@@ -49,7 +49,7 @@ void Renderer::apply (const RenderScript::Action& action, double beat)
     switch (action.kind)
     {
         case Kind::click:
-            instrument.click ({ action.x, action.y });
+            instrument.click (Physics::pointAtPixel (action.x, action.y));
             break;
         case Kind::note:
             instrument.actOn (juce::MidiMessage::noteOn (inputChannel, action.number, (juce::uint8) action.velocity));
@@ -58,7 +58,9 @@ void Renderer::apply (const RenderScript::Action& action, double beat)
             instrument.actOn (juce::MidiMessage::controllerEvent (inputChannel, 1, action.number));
             break;
         case Kind::key:
-            instrument.pressKey (juce::KeyPress (action.name[0]));
+            if (const auto command = KeyCommand::forCharacter (action.name[0]))
+                instrument.perform (*command);
+
             break;
         case Kind::scale:
             if (const auto scale = NoteStrategy::scaleNamed (action.name))

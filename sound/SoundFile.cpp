@@ -1,6 +1,6 @@
 #include "SoundFile.h"
 
-#include <core/WholeFile.h>
+#include <files/WholeFile.h>
 #include <juce_audio_formats/juce_audio_formats.h>
 
 namespace SoundFile

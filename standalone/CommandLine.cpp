@@ -1,7 +1,7 @@
 #include "CommandLine.h"
 
 #include <core/KeyCommands.h>
-#include <music/PerformanceFile.h>
+#include <files/WholeFile.h>
 #include <sound/Synthesizer.h>
 
 namespace
@@ -46,7 +46,7 @@ CommandLine CommandLine::parse (const juce::StringArray& arguments)
             return { Action::printHelp, {}, help() };
 
         if (argument == "--version")
-            return { Action::printVersion, {}, juce::String ("Kelvor Project ") + JucePlugin_VersionString + "\n" };
+            return { Action::printVersion, {}, juce::String (KELVOR_PRODUCT_NAME " " KELVOR_VERSION_STRING "\n") };
 
         if (argument != "--record")
             return failure ("unknown argument '" + argument + "' (see --help)");
@@ -57,7 +57,7 @@ CommandLine CommandLine::parse (const juce::StringArray& arguments)
         const auto path = arguments[++i];
         const auto file = juce::File::getCurrentWorkingDirectory().getChildFile (path);
 
-        if (const auto problem = PerformanceFile::checkTarget (file); problem.isNotEmpty())
+        if (const auto problem = WholeFile::checkTarget (file); problem.isNotEmpty())
             return failure ("cannot record to " + file.getFullPathName() + ": " + problem);
 
         commandLine.recordTo = file;

@@ -68,6 +68,25 @@ namespace
                                     safeWindow->getPluginHolder()->stopPlaying();
                             });
     }
+
+    // The framework's window has no place for items of its own: its "Options" button and the
+    // listener that shows its menu are private, the listener a private base of the window. So the
+    // button is found by its text, the window's listener removed through a cast to that base, and
+    // the button made to show this menu. Nowhere else reaches into the framework's window.
+    void takeOverOptionsButton (juce::StandaloneFilterWindow& window)
+    {
+        for (auto* child : window.getChildren())
+        {
+            auto* button = dynamic_cast<juce::TextButton*> (child);
+
+            if (button == nullptr || button->getButtonText() != "Options" || button->onClick != nullptr)
+                continue;
+
+            button->removeListener ((juce::Button::Listener*) &window);
+            button->onClick = [&window]
+            { showMenu (window); };
+        }
+    }
 } // namespace
 
 void attachTo (juce::Component& editor)
@@ -86,19 +105,6 @@ void attachTo (juce::Component& editor)
     // The processor is silent and has no buses to play on: the host's audio device plays only the
     // built-in sound, which adds its own callback, and the processor leaves the host's player.
     window->getPluginHolder()->stopPlaying();
-
-    for (auto* child : window->getChildren())
-    {
-        auto* button = dynamic_cast<juce::TextButton*> (child);
-
-        if (button == nullptr || button->getButtonText() != "Options" || button->onClick != nullptr)
-            continue;
-
-        // The window shows its own menu when told of the click; the button tells it no more and
-        // shows this one. The listener is the window's private base, which a cast may still name.
-        button->removeListener ((juce::Button::Listener*) window);
-        button->onClick = [window]
-        { showMenu (*window); };
-    }
+    takeOverOptionsButton (*window);
 }
 } // namespace OptionsMenu

@@ -1,10 +1,11 @@
 #include "PluginProcessor.h"
 
+#include "DeviceBoxes.h"
 #include "OptionsMenu.h"
 #include "SystemMidiDevices.h"
 
-#include <core/PluginEditor.h>
 #include <core/StateRecord.h>
+#include <ui/PluginEditor.h>
 
 KelvorAudioProcessor::KelvorAudioProcessor (MidiDevices& devices, const Synthesizer::Settings& sound)
     : KelvorProcessorBase (BusesProperties())
@@ -33,21 +34,18 @@ void KelvorAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce:
 juce::AudioProcessorEditor* KelvorAudioProcessor::createEditor()
 {
     // One window at a time, as the standalone host makes them.
-    jassert (instrument == nullptr);
-    instrument = std::make_unique<StandaloneInstrument> (midiDevices, soundSettings);
+    jassert (getInstrument() == nullptr);
+    auto instrument = std::make_unique<StandaloneInstrument> (midiDevices, soundSettings);
     instrument->setClock (clock);
 
     if (hostAudioDevices != nullptr)
         instrument->attachToHost (*hostAudioDevices, hostSettings);
 
-    auto* editor = new KelvorAudioProcessorEditor (*this, *instrument);
+    instrumentShown = instrument.get();
+    auto deviceBoxes = std::make_unique<DeviceBoxes> (*instrument);
+    auto* editor = new KelvorAudioProcessorEditor (*this, std::move (instrument), std::move (deviceBoxes));
     editor->addComponentListener (this);
     return editor;
-}
-
-void KelvorAudioProcessor::componentBeingDeleted (juce::Component&)
-{
-    instrument.reset();
 }
 
 void KelvorAudioProcessor::componentParentHierarchyChanged (juce::Component& editor)
@@ -59,7 +57,7 @@ void KelvorAudioProcessor::setClock (StandaloneInstrument::Clock newClock)
 {
     clock = newClock;
 
-    if (instrument != nullptr)
+    if (auto* instrument = getInstrument())
         instrument->setClock (clock);
 }
 
@@ -68,7 +66,7 @@ void KelvorAudioProcessor::attachToHost (juce::AudioDeviceManager& audioDevices,
     hostAudioDevices = &audioDevices;
     hostSettings = settings;
 
-    if (instrument != nullptr)
+    if (auto* instrument = getInstrument())
         instrument->attachToHost (audioDevices, settings);
 }
 

@@ -3,12 +3,12 @@
 #include "MidiDevices.h"
 #include "StandaloneInstrument.h"
 
-#include <core/ProcessorBase.h>
+#include <ui/ProcessorBase.h>
 
 /** The standalone application's processor: a silent shell, with no buses and no MIDI of the
-    framework's own, whose one real job is to make the window. While a window is open it owns the
-    instrument that the window shows, which opens its own MIDI devices and plays its built-in sound
-    on the host's audio device itself. */
+    framework's own, whose one real job is to make the window. Each window owns the instrument it
+    shows, which opens its own MIDI devices and plays its built-in sound on the host's audio device
+    itself, and which goes with the window. */
 class KelvorAudioProcessor final : public KelvorProcessorBase
     , private juce::ComponentListener
 {
@@ -25,7 +25,7 @@ public:
     void processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midiMessages) override;
     using AudioProcessor::processBlock;
 
-    /** A window showing a new instrument, which lives until the window goes. */
+    /** A window showing a new instrument, which lives as long as the window. */
     juce::AudioProcessorEditor* createEditor() override;
 
     /** Appends a small fixed record naming the application and its version. */
@@ -37,7 +37,7 @@ public:
     bool isBusesLayoutSupported (const BusesLayout& layouts) const override;
 
     /** The instrument of the open window, if there is one. */
-    StandaloneInstrument* getInstrument() noexcept { return instrument.get(); }
+    StandaloneInstrument* getInstrument() noexcept { return instrumentShown.get(); }
 
     /** What drives the ticks, for this window and the next: the free clock or MIDI clock. */
     void setClock (StandaloneInstrument::Clock clock);
@@ -54,15 +54,13 @@ private:
     const Synthesizer::Settings soundSettings;
     juce::AudioDeviceManager* hostAudioDevices = nullptr;
     juce::PropertySet* hostSettings = nullptr;
-    std::unique_ptr<StandaloneInstrument> instrument;
+    // The instrument of the window this processor made last, while that window is open.
+    juce::WeakReference<StandaloneInstrument> instrumentShown;
     StandaloneInstrument::Clock clock = StandaloneInstrument::Clock::free;
 
     /** In the standalone's window, the "Options" menu gains the clock's items, and the instrument
         the host's audio devices and settings. */
     void componentParentHierarchyChanged (juce::Component& editor) override;
-
-    /** The window is gone: so is what it played, its output first and its world last. */
-    void componentBeingDeleted (juce::Component& editor) override;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (KelvorAudioProcessor)
 };

@@ -39,15 +39,15 @@ void StandaloneInstrument::tick()
     notifyInstrumentChanged();
 }
 
-void StandaloneInstrument::click (juce::Point<float> position)
+void StandaloneInstrument::click (b2Vec2 point)
 {
-    LiveInstrument::click (position);
+    LiveInstrument::click (point);
     showChangeWithoutClock();
 }
 
-bool StandaloneInstrument::pressKey (const juce::KeyPress& key)
+bool StandaloneInstrument::perform (const KeyCommand& command)
 {
-    const auto used = LiveInstrument::pressKey (key);
+    const auto used = LiveInstrument::perform (command);
     showChangeWithoutClock();
     return used;
 }
@@ -62,11 +62,9 @@ void StandaloneInstrument::showChangeWithoutClock()
 LiveInstrument::ShownSettings StandaloneInstrument::getShownSettings()
 {
     // Only the window changes the settings here, and its boxes start with nothing chosen but the
-    // scale, which the instrument takes once the message loop runs, and the built-in sound when
-    // it was taken up from the host's settings.
+    // scale, which the instrument takes once the message loop runs.
     ShownSettings shown;
     shown.scale = NoteStrategy::defaultScale;
-    shown.midiOutput = outputTakenUp;
     return shown;
 }
 

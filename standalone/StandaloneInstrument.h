@@ -15,7 +15,6 @@
     there is one. Everything it does runs on the message thread, but for the queuing of incoming
     MIDI and the built-in sound's rendering. */
 class StandaloneInstrument final : public LiveInstrument
-    , public MidiDeviceChoice
     , public juce::MidiInputCallback
     , public juce::AsyncUpdater
     , public Physics::NotePlayer
@@ -52,27 +51,29 @@ public:
     TickTimer& getTimer() noexcept { return timer; }
 
     /** A click or a key; with MIDI clock, which may be silent, the window is told at once. */
-    void click (juce::Point<float> position) override;
-    bool pressKey (const juce::KeyPress& key) override;
+    void click (b2Vec2 point) override;
+    bool perform (const KeyCommand& command) override;
 
     ShownSettings getShownSettings() override;
     void setInputChannel (int channel) override;
     void setOutputChannel (int channel) override;
-    MidiDeviceChoice* getDeviceChoice() noexcept override { return this; }
 
     int getMidiInputChannel() const noexcept { return instrument.getMidiInputChannel(); }
     int getMidiOutputChannel() const noexcept { return midiOutputChannel; }
 
-    juce::Array<juce::MidiDeviceInfo> getAvailableInputs() override;
+    /** The system's MIDI inputs present now, in its order. */
+    juce::Array<juce::MidiDeviceInfo> getAvailableInputs();
     /** The system's MIDI outputs, then the built-in sound. */
-    juce::Array<juce::MidiDeviceInfo> getAvailableOutputs() override;
+    juce::Array<juce::MidiDeviceInfo> getAvailableOutputs();
     /** Every output but the built-in sound without a usable sound font. */
-    bool canChooseOutput (const juce::String& identifier) override;
+    bool canChooseOutput (const juce::String& identifier);
     /** Enables the MIDI input with this identifier and listens to it, as well as to those chosen before. */
-    void setMidiInput (const juce::String& identifier) override;
+    void setMidiInput (const juce::String& identifier);
     /** Opens the MIDI output with this identifier, or the built-in sound, in place of the current
         one; whether the built-in sound is chosen is kept in the host's settings. */
-    void setMidiOutput (const juce::String& identifier) override;
+    void setMidiOutput (const juce::String& identifier);
+    /** The output the instrument took up itself (the choice kept from the last run), if it did. */
+    std::optional<juce::String> getOutputTakenUp() const { return outputTakenUp; }
 
     /** The standalone host's audio devices, which the built-in sound plays on, and its settings
         file, which keeps the choice of the built-in sound; with the choice kept from the last run,
@@ -117,5 +118,6 @@ private:
     void showChangeWithoutClock();
     std::unique_ptr<NoteDestination> openBuiltInSound();
 
+    JUCE_DECLARE_WEAK_REFERENCEABLE (StandaloneInstrument)
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (StandaloneInstrument)
 };

@@ -1,10 +1,11 @@
 // The plug-in's settings as host parameters: what the window, the keys and the controllers change
 // reaches the host, what the host changes reaches the world and the window, and the project keeps them.
-#include <core/PluginEditor.h>
 #include <gtest/gtest.h>
 #include <helpers/MessageLoop.h>
 #include <helpers/PluginState.h>
+#include <plugin/ClockControls.h>
 #include <plugin/HostedProcessor.h>
+#include <ui/PluginEditor.h>
 
 #include <mutex>
 
@@ -84,7 +85,7 @@ TEST (HostParameters, WhatTheWindowTheKeysAndAControllerChangeReachesTheHost)
     HostedProcessor processor;
     HostRecord host;
     processor.addListener (&host);
-    KelvorAudioProcessorEditor editor (processor, processor.getHostedInstrument());
+    KelvorAudioProcessorEditor editor (processor, processor.getHostedInstrument(), std::make_unique<ClockControls> (processor.getHostedInstrument()));
     runMessageLoopFor (0);
     host.take();
 
@@ -110,7 +111,7 @@ TEST (HostParameters, WhatTheWindowTheKeysAndAControllerChangeReachesTheHost)
           { editor.getBoxes()[1]->comboBox.setSelectedId (9, juce::sendNotificationSync); },
           HostParameters::inputChannel, 9.0f },
         { "the clock box", [&]
-          { editor.getClockBox().comboBox.setSelectedItemIndex (1, juce::sendNotificationSync); },
+          { editor.getBoxes()[0]->comboBox.setSelectedItemIndex (1, juce::sendNotificationSync); },
           HostParameters::clock, 1.0f },
         { "the 5 key", [&]
           { editor.keyPressed (juce::KeyPress ('5')); },
@@ -158,7 +159,7 @@ TEST (HostParameters, TheHostsChangesReachTheWorldAndTheWindowAndAreNotSentBack)
 {
     HostedProcessor processor;
     auto& hosted = processor.getHostedInstrument();
-    KelvorAudioProcessorEditor editor (processor, hosted);
+    KelvorAudioProcessorEditor editor (processor, hosted, std::make_unique<ClockControls> (hosted));
     runMessageLoopFor (0);
     processor.setNonRealtime (true);
     processor.prepareToPlay (48000.0, 512);
@@ -196,7 +197,7 @@ TEST (HostParameters, TheHostsChangesReachTheWorldAndTheWindowAndAreNotSentBack)
     EXPECT_EQ (editor.getBoxes()[5]->comboBox.getText(), "D#");
     EXPECT_EQ (editor.getBoxes()[1]->comboBox.getSelectedId(), 4);
     EXPECT_EQ (editor.getBoxes()[3]->comboBox.getSelectedId(), 12);
-    EXPECT_EQ (editor.getClockBox().comboBox.getSelectedItemIndex(), 1);
+    EXPECT_EQ (editor.getBoxes()[0]->comboBox.getSelectedItemIndex(), 1);
 }
 
 // The project keeps the parameters; a damaged or hostile one loads what is sound, and the host's

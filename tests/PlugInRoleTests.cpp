@@ -1,4 +1,3 @@
-#include <core/PluginEditor.h>
 #include <gtest/gtest.h>
 #include <helpers/Box2DPrinting.h>
 #include <helpers/EditorFixture.h>
@@ -8,6 +7,7 @@
 #include <plugin/HostedProcessor.h>
 #include <set>
 #include <standalone/PluginProcessor.h>
+#include <ui/PluginEditor.h>
 
 namespace
 {
@@ -202,29 +202,24 @@ TEST (PlugInEditor, ShowsTheProcessorsInstrumentWhichLivesOnWhenTheWindowCloses)
     auto& hosted = processor.getHostedInstrument();
     hosted.setSettings (someSettings());
 
-    auto editor = std::make_unique<KelvorAudioProcessorEditor> (processor, hosted);
+    std::unique_ptr<KelvorAudioProcessorEditor> editor (dynamic_cast<KelvorAudioProcessorEditor*> (processor.createEditor()));
+    ASSERT_NE (editor, nullptr);
     EXPECT_EQ (&editor->getInstrument(), &hosted.getInstrument());
 
-    // The host routes the MIDI: the device boxes say so, list nothing and take no clicks.
+    // The host routes the MIDI: there are no devices to choose. The "Clock" box stands where
+    // "Midi in" would, the host's clock chosen; the line below it says which clock runs. Choosing
+    // the free clock tells the instrument, and the project keeps it.
     const auto boxes = editor->getBoxes();
-
-    for (auto* box : { boxes[0], boxes[2] })
-    {
-        EXPECT_EQ (box->comboBox.getTextWhenNothingSelected(), KelvorAudioProcessorEditor::routedByHostText);
-        EXPECT_EQ (box->comboBox.getNumItems(), 0);
-        EXPECT_FALSE (box->comboBox.isEnabled());
-        // In their place, the clock.
-        EXPECT_FALSE (box->isVisible());
-    }
-
-    // The "Clock" box where "Midi in" would be, the host's clock chosen; the line below says which
-    // clock runs. Choosing the free clock tells the instrument, and the project keeps it.
-    auto& clockBox = editor->getClockBox();
+    const auto [upper, lower] = editor->getControls().getComponents();
+    ASSERT_NE (boxes[0], nullptr);
+    auto& clockBox = *boxes[0];
+    EXPECT_EQ (boxes[2], nullptr);
     EXPECT_TRUE (clockBox.isVisible());
-    EXPECT_EQ (clockBox.getBounds(), boxes[0]->getBounds());
+    EXPECT_EQ (clockBox.getBounds(), juce::Rectangle<int> (0, 0, 250, 20));
+    EXPECT_EQ (lower->getBounds(), juce::Rectangle<int> (0, 20, 250, 20));
     EXPECT_EQ (clockBox.comboBox.getNumItems(), 2);
     EXPECT_EQ (clockBox.comboBox.getText(), "Host tempo");
-    EXPECT_EQ (editor->getClockLine(), "Free clock: a tick every 60 ms (the host gives no transport)");
+    EXPECT_EQ (dynamic_cast<juce::Label&> (*lower).getText(), "Free clock: a tick every 60 ms (the host gives no transport)");
     clockBox.comboBox.setSelectedItemIndex (1, juce::sendNotificationSync);
     EXPECT_EQ (hosted.getSettings().clock, InstrumentSettings::Clock::free);
     EXPECT_EQ (hosted.describeClock(), "Free clock: a tick every 60 ms");
@@ -268,7 +263,7 @@ TEST (PlugInEditor, ShowsTheProcessorsInstrumentWhichLivesOnWhenTheWindowCloses)
     EXPECT_GT (ballHeight(), heightBefore);
 
     // Opened again, the window shows the same ball and the settings chosen before.
-    editor = std::make_unique<KelvorAudioProcessorEditor> (processor, hosted);
+    editor.reset (dynamic_cast<KelvorAudioProcessorEditor*> (processor.createEditor()));
     EXPECT_EQ (editor->getWorld().getBalls().size(), 1u);
     EXPECT_EQ (editor->getBoxes()[3]->comboBox.getSelectedId(), 9);
 

@@ -1,6 +1,6 @@
-#include <core/PluginEditor.h>
 #include <gtest/gtest.h>
 #include <standalone/PluginProcessor.h>
+#include <ui/PluginEditor.h>
 
 namespace
 {

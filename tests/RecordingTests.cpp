@@ -1,3 +1,4 @@
+#include <files/WholeFile.h>
 #include <helpers/EditorFixture.h>
 #include <music/NoteMessages.h>
 #include <standalone/CommandLine.h>
@@ -161,7 +162,7 @@ TEST_F (Recording, ATargetThatCannotBeWrittenIsNamedWithItsReason)
     };
 
     for (const auto& row : cases)
-        EXPECT_EQ (PerformanceFile::checkTarget (row.file), row.reason) << row.file.getFullPathName();
+        EXPECT_EQ (WholeFile::checkTarget (row.file), row.reason) << row.file.getFullPathName();
 
     EXPECT_FALSE (target.exists());
 }

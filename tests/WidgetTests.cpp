@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
-#include <widgets/ComboBoxWithLabel.h>
-#include <widgets/InformationScreen.h>
+#include <ui/ComboBoxWithLabel.h>
+#include <ui/InformationScreen.h>
 
 namespace
 {

@@ -37,7 +37,8 @@ TEST_F (World, StartsWithWallsAndATriangleAndNoBalls)
     EXPECT_EQ (physicsWorld.GetBodyCount(), 2);
     EXPECT_EQ (physicsWorld.GetGravity(), b2Vec2 (0.0f, 10.0f));
     EXPECT_TRUE (world.getBalls().empty());
-    EXPECT_EQ (world.getBounds(), juce::Rectangle<float> (0.0f, 0.0f, 4.0f, 4.0f));
+    EXPECT_EQ (world.getBounds().lowerBound, b2Vec2 (0.0f, 0.0f));
+    EXPECT_EQ (world.getBounds().upperBound, b2Vec2 (4.0f, 4.0f));
 
     auto& walls = *world.getWalls();
     EXPECT_EQ (walls.GetType(), b2_staticBody);

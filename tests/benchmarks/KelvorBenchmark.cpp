@@ -15,8 +15,7 @@
 //   KelvorBenchmark --built-in-sound            (the standalone's audio callback in real time, 1,000 balls)
 // KelvorBenchmarkStock is the same program on the engine as the framework ships it.
 
-#include <core/PluginEditor.h>
-#include <core/WholeFile.h>
+#include <files/WholeFile.h>
 #include <helpers/LoopbackAudio.h>
 #include <helpers/LoopbackMidi.h>
 #include <helpers/MessageLoop.h>
@@ -29,6 +28,7 @@
 #include <standalone/BuiltInSound.h>
 #include <standalone/NoteRecorder.h>
 #include <standalone/PluginProcessor.h>
+#include <ui/PluginEditor.h>
 
 #include <algorithm>
 #include <atomic>

@@ -10,12 +10,13 @@
 
 #include "Promise.h"
 
-#include <core/PluginEditor.h>
 #include <helpers/LoopbackMidi.h>
 #include <helpers/MessageLoop.h>
 #include <map>
 #include <music/NoteMessages.h>
 #include <standalone/PluginProcessor.h>
+#include <ui/KeyPresses.h>
+#include <ui/PluginEditor.h>
 
 namespace
 {
@@ -71,7 +72,11 @@ public:
 
     void deliver (const juce::MidiMessage& message) override { instrument.actOn (message); }
     void handleDelivered() override {}
-    void press (const juce::KeyPress& key) override { instrument.pressKey (key); }
+    void press (const juce::KeyPress& key) override
+    {
+        if (const auto command = commandForKey (key))
+            instrument.perform (*command);
+    }
     void setInputChannel (int channel) override { instrument.setMidiInputChannel (channel); }
     void setOutputChannel (int) override {}
     Instrument& getInstrument() override { return instrument; }

@@ -1,11 +1,11 @@
 #pragma once
 
-#include <core/PluginEditor.h>
 #include <gtest/gtest.h>
 #include <helpers/LoopbackMidi.h>
 #include <helpers/MessageLoop.h>
 #include <standalone/NoteOutput.h>
 #include <standalone/PluginProcessor.h>
+#include <ui/PluginEditor.h>
 
 #include <map>
 

@@ -1,36 +1,41 @@
 #include "PluginEditor.h"
 
+#include "KeyPresses.h"
+
+#include <juce_box2d/juce_box2d.h>
 #include <music/MidiChannels.h>
 
-namespace
+KelvorAudioProcessorEditor::KelvorAudioProcessorEditor (juce::AudioProcessor& owner, LiveInstrument& instrumentToShow, std::unique_ptr<WindowControls> controlsToShow)
+    : KelvorAudioProcessorEditor (owner, {}, instrumentToShow, std::move (controlsToShow))
 {
-juce::String identifierAt (const juce::Array<juce::MidiDeviceInfo>& devices, int index)
-{
-    return juce::isPositiveAndBelow (index, devices.size()) ? devices.getReference (index).identifier : juce::String();
 }
-} // namespace
 
-KelvorAudioProcessorEditor::KelvorAudioProcessorEditor (juce::AudioProcessor& owner, LiveInstrument& instrumentToShow)
+KelvorAudioProcessorEditor::KelvorAudioProcessorEditor (juce::AudioProcessor& owner, std::unique_ptr<LiveInstrument> instrumentToOwn, std::unique_ptr<WindowControls> controlsToShow)
+    : KelvorAudioProcessorEditor (owner, std::move (instrumentToOwn), *instrumentToOwn, std::move (controlsToShow))
+{
+}
+
+KelvorAudioProcessorEditor::KelvorAudioProcessorEditor (juce::AudioProcessor& owner, std::unique_ptr<LiveInstrument>&& instrumentToOwn, LiveInstrument& instrumentToShow, std::unique_ptr<WindowControls>&& controlsToShow)
     : AudioProcessorEditor (owner)
+    , ownedInstrument (std::move (instrumentToOwn))
     , live (instrumentToShow)
+    , controls (std::move (controlsToShow))
 {
     informationScreen.setSize (300, 300);
     setSize (editorSize, editorSize);
     addKeyListener (this);
 
-    for (auto* box : { &midiInputBox, &midiInputChannelBox, &midiOutputBox, &midiOutputChannelBox })
-        addAndMakeVisible (box);
+    for (auto* component : controls->getComponents())
+        addAndMakeVisible (component);
 
-    if (auto* devices = live.getDeviceChoice())
-        fillDeviceBoxes (*devices);
-    else
-        showHostRouting();
+    for (auto* box : { &midiInputChannelBox, &midiOutputChannelBox })
+        addAndMakeVisible (box);
 
     fillChannelBoxes();
 
     {
         const juce::ScopedLock lock (live.getLock());
-        getWorld().setBounds ({ 0.0f, 0.0f, (float) getWidth() / pixelsPerWorldUnit, (float) getHeight() / pixelsPerWorldUnit });
+        getWorld().setBounds ({ { 0.0f, 0.0f }, { (float) getWidth() / Physics::pixelsPerUnit, (float) getHeight() / Physics::pixelsPerUnit } });
     }
 
     addAndMakeVisible (scaleBox);
@@ -56,62 +61,6 @@ KelvorAudioProcessorEditor::~KelvorAudioProcessorEditor()
 }
 
 //==============================================================================
-void KelvorAudioProcessorEditor::fillDeviceBoxes (MidiDeviceChoice& devices)
-{
-    fillDeviceBox (midiInputBox, listedMidiInputs, devices.getAvailableInputs(), "No Midi Inputs Enabled", [] (const juce::String&)
-                   { return true; });
-    midiInputBox.comboBox.onChange = [this]
-    { midiInputChosen(); };
-    fillDeviceBox (midiOutputBox, listedMidiOutputs, devices.getAvailableOutputs(), "No Midi Outputs Enabled", [&devices] (const juce::String& identifier)
-                   { return devices.canChooseOutput (identifier); });
-    midiOutputBox.comboBox.onChange = [this]
-    { midiOutputChosen(); };
-}
-
-void KelvorAudioProcessorEditor::fillDeviceBox (ComboBoxWithLabel& box, juce::Array<juce::MidiDeviceInfo>& listed, const juce::Array<juce::MidiDeviceInfo>& devices, const juce::String& textWhenEmpty, const std::function<bool (const juce::String&)>& canChoose)
-{
-    box.comboBox.setTextWhenNoChoicesAvailable (textWhenEmpty);
-    listed = devices;
-
-    for (auto i = 0; i < devices.size(); ++i)
-    {
-        box.comboBox.addItem (devices.getReference (i).name, i + 1);
-        box.comboBox.setItemEnabled (i + 1, canChoose (devices.getReference (i).identifier));
-    }
-}
-
-void KelvorAudioProcessorEditor::showHostRouting()
-{
-    // The host connects the plug-in's MIDI: there is no device to choose.
-    for (auto* box : { &midiInputBox, &midiOutputBox })
-    {
-        box->comboBox.setTextWhenNothingSelected (routedByHostText);
-        box->comboBox.setEnabled (false);
-    }
-
-    // In their place, the clock: which one drives the world, and what it does now.
-    const auto clocks = live.getClockNames();
-
-    if (clocks.isEmpty())
-        return;
-
-    midiInputBox.setVisible (false);
-    midiOutputBox.setVisible (false);
-    addAndMakeVisible (clockBox);
-    addAndMakeVisible (clockLine);
-    clockBox.comboBox.addItemList (clocks, 1);
-    clockBox.comboBox.setSelectedItemIndex (live.getClockIndex(), juce::dontSendNotification);
-    clockBox.comboBox.onChange = [this]
-    { live.setClockIndex (clockBox.comboBox.getSelectedItemIndex()); };
-    showClock();
-}
-
-void KelvorAudioProcessorEditor::showClock()
-{
-    if (clockLine.isVisible())
-        clockLine.setText (live.describeClock(), juce::dontSendNotification);
-}
-
 void KelvorAudioProcessorEditor::fillChannelBoxes()
 {
     for (auto channel = MidiChannels::first; channel <= MidiChannels::last; ++channel)
@@ -141,23 +90,6 @@ void KelvorAudioProcessorEditor::showSettings (juce::NotificationType scaleNotif
 
     if (shown.key)
         keyBox.comboBox.setText (*shown.key, juce::dontSendNotification);
-
-    if (shown.midiOutput)
-        for (auto i = 0; i < listedMidiOutputs.size(); ++i)
-            if (listedMidiOutputs.getReference (i).identifier == *shown.midiOutput)
-                midiOutputBox.comboBox.setSelectedItemIndex (i, juce::dontSendNotification);
-}
-
-void KelvorAudioProcessorEditor::midiInputChosen()
-{
-    if (auto* devices = live.getDeviceChoice())
-        devices->setMidiInput (identifierAt (listedMidiInputs, midiInputBox.comboBox.getSelectedItemIndex()));
-}
-
-void KelvorAudioProcessorEditor::midiOutputChosen()
-{
-    if (auto* devices = live.getDeviceChoice())
-        devices->setMidiOutput (identifierAt (listedMidiOutputs, midiOutputBox.comboBox.getSelectedItemIndex()));
 }
 
 void KelvorAudioProcessorEditor::scaleChosen()
@@ -174,7 +106,8 @@ void KelvorAudioProcessorEditor::keyChosen()
 
 std::array<ComboBoxWithLabel*, 6> KelvorAudioProcessorEditor::getBoxes() noexcept
 {
-    return { &midiInputBox, &midiInputChannelBox, &midiOutputBox, &midiOutputChannelBox, &scaleBox, &keyBox };
+    const auto [upper, lower] = controls->getComponents();
+    return { dynamic_cast<ComboBoxWithLabel*> (upper), &midiInputChannelBox, dynamic_cast<ComboBoxWithLabel*> (lower), &midiOutputChannelBox, &scaleBox, &keyBox };
 }
 
 void KelvorAudioProcessorEditor::resized()
@@ -186,12 +119,11 @@ void KelvorAudioProcessorEditor::resized()
     const auto upperRow = juce::jmin (top, (int) (top * 0.5));
     const auto leftColumn = juce::jmin (width, (int) (width * 0.5));
     const auto bottom = juce::jmin (20, height - top);
+    const auto [upper, lower] = controls->getComponents();
 
-    midiInputBox.setBounds (0, 0, leftColumn, upperRow);
-    clockBox.setBounds (midiInputBox.getBounds());
+    upper->setBounds (0, 0, leftColumn, upperRow);
     midiInputChannelBox.setBounds (leftColumn, 0, width - leftColumn, upperRow);
-    midiOutputBox.setBounds (0, upperRow, leftColumn, top - upperRow);
-    clockLine.setBounds (midiOutputBox.getBounds());
+    lower->setBounds (0, upperRow, leftColumn, top - upperRow);
     midiOutputChannelBox.setBounds (leftColumn, upperRow, width - leftColumn, top - upperRow);
     scaleBox.setBounds (0, height - bottom, leftColumn, bottom);
     keyBox.setBounds (leftColumn, height - bottom, juce::jmin (width - leftColumn, (int) ((width - leftColumn) * 0.5)), bottom);
@@ -210,33 +142,31 @@ void KelvorAudioProcessorEditor::paint (juce::Graphics& g)
     const auto bounds = world.getBounds();
     auto& physicsWorld = world.getPhysicsWorld();
     juce::Box2DRenderer renderer;
-    renderer.render (g, physicsWorld, bounds.getX(), bounds.getY(), bounds.getRight(), bounds.getBottom(), getLocalBounds().toFloat());
+    renderer.render (g, physicsWorld, bounds.lowerBound.x, bounds.lowerBound.y, bounds.upperBound.x, bounds.upperBound.y, getLocalBounds().toFloat());
     // The renderer dies with this call; leave the world no pointer to it.
     physicsWorld.SetDebugDraw (nullptr);
 }
 
 void KelvorAudioProcessorEditor::instrumentChanged()
 {
-    showClock();
+    controls->instrumentChanged();
     repaint();
 }
 
 void KelvorAudioProcessorEditor::settingsChanged()
 {
     showSettings (juce::dontSendNotification);
-
-    if (clockBox.isVisible())
-        clockBox.comboBox.setSelectedItemIndex (live.getClockIndex(), juce::dontSendNotification);
+    controls->settingsChanged();
 }
 
 //==============================================================================
 bool KelvorAudioProcessorEditor::keyPressed (const juce::KeyPress& key)
 {
     // Every key press is used here, bound or not, so none reaches the window behind.
-    if (const auto command = KeyCommand::of (key))
+    if (const auto command = commandForKey (key))
     {
         if (command->actsOnInstrument())
-            live.pressKey (key);
+            live.perform (*command);
         else
             showInformation();
     }
@@ -266,5 +196,5 @@ void KelvorAudioProcessorEditor::showInformation()
 
 void KelvorAudioProcessorEditor::mouseUp (const juce::MouseEvent& event)
 {
-    live.click (event.position);
+    live.click (Physics::pointAtPixel (event.position.x, event.position.y));
 }
