@@ -45,10 +45,6 @@ public:
     int getMidiInputChannel() const noexcept { return midiInputChannel; }
     void setMidiInputChannel (int channel) noexcept { midiInputChannel = channel; }
 
-    /** The free clock's pace: a tick every 60 ms, a 32nd note at 125 beats a minute. */
-    static constexpr int tickIntervalMs = 60;
-    static_assert (60000.0 / (TempoMap::freeClockBeatsPerMinute * TempoMap::ticksPerBeat) == tickIntervalMs);
-
 private:
     const std::unique_ptr<Physics::SpawnRandom> spawnRandom;
     Physics::KelvorWorld world;

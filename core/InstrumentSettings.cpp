@@ -63,8 +63,8 @@ std::unique_ptr<juce::XmlElement> InstrumentSettings::toXml() const
     element->setAttribute ("outputChannel", outputChannel);
     element->setAttribute ("sides", sides);
     // Nine significant digits bring a float back exactly.
-    element->setAttribute ("spin", juce::String (spin, 9));
-    element->setAttribute ("clock", clock == Clock::free ? "free" : "host");
+    element->setAttribute ("spin", formatNumber (spin));
+    element->setAttribute ("clock", ClockNames::of (clock).id);
     return element;
 }
 
@@ -91,13 +91,11 @@ void InstrumentSettings::readFrom (const juce::XmlElement& element)
     if (const auto count = integerAttribute (element, "sides", Physics::Polygon::fewestSides, Physics::Polygon::mostSides))
         sides = *count;
 
-    if (const auto clockName = element.getStringAttribute ("clock"); clockName == "free" || clockName == "host")
-        clock = clockName == "free" ? Clock::free : Clock::host;
+    // Only a clock a host can drive the world by.
+    if (const auto named = ClockNames::withId (element.getStringAttribute ("clock")); named && std::count (ClockNames::pluginClocks.begin(), ClockNames::pluginClocks.end(), *named) > 0)
+        clock = *named;
 
     // Any speed that a key or a controller can set: from rest to just under a full turn a second.
-    const auto spinText = element.getStringAttribute ("spin").trim();
-    const auto spinValue = spinText.getFloatValue();
-
-    if (spinText.containsOnly ("0123456789.") && spinText.isNotEmpty() && std::isfinite (spinValue) && spinValue >= 0.0f && spinValue < Physics::Polygon::fullTurn)
-        spin = spinValue;
+    if (const auto value = parseNumber<float> (element.getStringAttribute ("spin").trim()); value && *value >= 0.0f && *value < Physics::Polygon::fullTurn)
+        spin = *value;
 }

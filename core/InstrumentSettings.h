@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Clock.h"
 #include "Instrument.h"
 
 #include <array>
@@ -8,15 +9,8 @@
     the number of sides, the spin and the clock. Balls are not kept. */
 struct InstrumentSettings
 {
-    /** What drives the world's ticks in a host: the host's tempo and transport, or the free clock. */
-    enum class Clock
-    {
-        host,
-        free
-    };
-
-    /** The clocks' names, in the order of Clock: how the "Clock" box and a project name them. */
-    static constexpr std::array<const char*, 2> clockNames { "Host tempo", "Free (60 ms)" };
+    /** What drives the world's ticks in a host: one of ClockNames::pluginClocks. */
+    using Clock = ::Clock;
 
     /** What a playback of a host's transport starts from: the setup arranged while it was stopped,
         or the world as it is. */

@@ -2,7 +2,6 @@
 
 #include "TextNumbers.h"
 
-#include <charconv>
 #include <physics/Polygon.h>
 
 namespace
@@ -11,21 +10,12 @@ constexpr auto ballTag = "Ball";
 
 juce::String text (float value)
 {
-    std::array<char, 32> buffer {};
-    const auto result = std::to_chars (buffer.data(), buffer.data() + buffer.size(), value);
-    return juce::String (buffer.data(), (size_t) (result.ptr - buffer.data()));
+    return formatNumber (value);
 }
 
 std::optional<float> number (const juce::XmlElement& element, const char* name)
 {
-    const auto value = element.getStringAttribute (name).toStdString();
-    float result = 0.0f;
-    const auto [end, error] = std::from_chars (value.data(), value.data() + value.size(), result);
-
-    if (error != std::errc() || end != value.data() + value.size() || value.empty())
-        return std::nullopt;
-
-    return result;
+    return parseNumber<float> (element.getStringAttribute (name));
 }
 } // namespace
 

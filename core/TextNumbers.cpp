@@ -1,6 +1,6 @@
 #include "TextNumbers.h"
 
-#include <charconv>
+#include <array>
 
 std::optional<juce::int64> parseInteger (const juce::String& text, juce::int64 lowest, juce::int64 highest)
 {
@@ -17,10 +17,15 @@ std::optional<juce::int64> parseInteger (const juce::String& text, juce::int64 l
 
 std::optional<double> parseDecimal (const juce::String& text)
 {
-    const auto digits = text.removeCharacters (".");
-
-    if (digits.isEmpty() || ! digits.containsOnly ("0123456789") || text.length() - digits.length() > 1)
+    if (! text.containsOnly ("0123456789.") || text.indexOfChar ('.') != text.lastIndexOfChar ('.') || text.removeCharacters (".").isEmpty())
         return std::nullopt;
 
-    return text.getDoubleValue();
+    return parseNumber<double> (text);
+}
+
+juce::String formatNumber (float value)
+{
+    std::array<char, 32> buffer {};
+    const auto result = std::to_chars (buffer.data(), buffer.data() + buffer.size(), value);
+    return juce::String (buffer.data(), (size_t) (result.ptr - buffer.data()));
 }

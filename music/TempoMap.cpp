@@ -27,7 +27,7 @@ double TempoMap::secondsAt (double beat) const noexcept
     for (size_t i = 0; i < changes.size(); ++i)
     {
         const auto end = i + 1 < changes.size() ? std::fmin (beat, changes[i + 1].beat) : beat;
-        seconds += (end - changes[i].beat) * 60.0 / changes[i].beatsPerMinute;
+        seconds += (end - changes[i].beat) * secondsPerMinute / changes[i].beatsPerMinute;
 
         if (end >= beat)
             break;
@@ -42,7 +42,7 @@ double TempoMap::beatAt (double seconds) const noexcept
 
     for (size_t i = 0; i < changes.size(); ++i)
     {
-        const auto beatsPerSecond = changes[i].beatsPerMinute / 60.0;
+        const auto beatsPerSecond = changes[i].beatsPerMinute / secondsPerMinute;
         const auto isLast = i + 1 == changes.size();
         const auto length = isLast ? 0.0 : (changes[i + 1].beat - changes[i].beat) / beatsPerSecond;
 

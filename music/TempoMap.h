@@ -15,8 +15,14 @@ public:
 
     /** A tick of the instrument is a 32nd note: eight a beat. */
     static constexpr int ticksPerBeat = 8;
-    /** The tempo at which a tick lasts the free clock's 60 ms. */
-    static constexpr double freeClockBeatsPerMinute = 125.0;
+    static constexpr double secondsPerMinute = 60.0;
+    /** The free clock's pace: a tick every 60 ms. */
+    static constexpr int freeClockTickMs = 60;
+    /** The tempo at which a tick lasts the free clock's 60 ms: 125 beats a minute. */
+    static constexpr double freeClockBeatsPerMinute = secondsPerMinute * 1000.0 / (freeClockTickMs * ticksPerBeat);
+
+    /** How long a tick lasts at this tempo. */
+    static constexpr double secondsPerTick (double beatsPerMinute) noexcept { return secondsPerMinute / (beatsPerMinute * ticksPerBeat); }
 
     /** A piece at one tempo from its start. */
     explicit TempoMap (double beatsPerMinute);

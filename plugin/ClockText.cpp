@@ -14,5 +14,5 @@ juce::String describeClock (const HostClock& clock)
             break;
     }
 
-    return clock.getChoice() == HostClock::Choice::free ? "Free clock: a tick every 60 ms" : "Free clock: a tick every 60 ms (the host gives no transport)";
+    return clock.getChoice() == Clock::free ? "Free clock: a tick every 60 ms" : "Free clock: a tick every 60 ms (the host gives no transport)";
 }

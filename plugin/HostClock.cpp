@@ -62,7 +62,7 @@ HostClock::Block HostClock::advance (const juce::Optional<juce::AudioPlayHead::P
     if (position.hasValue())
         lastKnown = position;
 
-    const auto followsHost = chosen.load() == Choice::host && lastKnown.hasValue();
+    const auto followsHost = chosen.load() == Clock::host && lastKnown.hasValue();
     auto block = followsHost ? hostBlock (position, numSamples) : freeBlock (numSamples);
     samplesSincePrepare += numSamples;
     playing = block.playing;
@@ -75,7 +75,7 @@ HostClock::Block HostClock::freeBlock (int numSamples)
     block.numSamples = numSamples;
     block.playing = true;
     block.stopped = false;
-    block.samplesPerTick = sampleRate * 60.0 / (TempoMap::freeClockBeatsPerMinute * ticksPerBeat);
+    block.samplesPerTick = sampleRate * TempoMap::secondsPerTick (TempoMap::freeClockBeatsPerMinute);
     block.origin = (double) samplesSincePrepare;
 
     // Coming back from the host's clock, the free one goes on from the next of its own ticks.
@@ -97,7 +97,7 @@ HostClock::Block HostClock::hostBlock (const juce::Optional<juce::AudioPlayHead:
     block.numSamples = numSamples;
     block.playing = known.getIsPlaying();
     block.stopped = wasPlaying && ! block.playing;
-    block.samplesPerTick = sampleRate * 60.0 / (followed * ticksPerBeat);
+    block.samplesPerTick = sampleRate * TempoMap::secondsPerTick (followed);
 
     // The song position at the block's start. A host that reports the beat is followed on it; one
     // that reports only its sample count is followed on the beats counted from where it started

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <core/Clock.h>
 #include <juce_audio_processors/juce_audio_processors.h>
+#include <music/TempoMap.h>
 
 #include <atomic>
 
@@ -13,12 +15,6 @@
 class HostClock final
 {
 public:
-    enum class Choice
-    {
-        host,
-        free
-    };
-
     /** What drives the ticks. */
     enum class Source
     {
@@ -51,8 +47,9 @@ public:
     void prepare (double sampleRate);
 
     /** Which clock the user chose; any thread. */
-    void setChoice (Choice choice) noexcept { chosen = choice; }
-    Choice getChoice() const noexcept { return chosen.load(); }
+    /** Which clock the user chose: the host's or the free one. */
+    void setChoice (Clock choice) noexcept { chosen = choice; }
+    Clock getChoice() const noexcept { return chosen.load(); }
 
     /** The next block, of numSamples, with what the host reports for it, if anything. */
     Block advance (const juce::Optional<juce::AudioPlayHead::PositionInfo>& position, int numSamples);
@@ -63,9 +60,9 @@ public:
     bool isPlaying() const noexcept { return playing.load(); }
 
 private:
-    std::atomic<Choice> chosen { Choice::host };
+    std::atomic<Clock> chosen { Clock::host };
     std::atomic<Source> source { Source::free };
-    std::atomic<double> beatsPerMinute { 125.0 };
+    std::atomic<double> beatsPerMinute { TempoMap::freeClockBeatsPerMinute };
     std::atomic<bool> playing { false };
 
     double sampleRate = 0.0;

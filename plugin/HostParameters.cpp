@@ -53,7 +53,7 @@ juce::AudioProcessorValueTreeState::ParameterLayout createLayout()
     layout.add (std::make_unique<juce::AudioParameterChoice> (idFor (key), "Key", NoteStrategy::getNoteNameList(), NoteStrategy::getNoteNameList().indexOf (initial.key)));
     layout.add (std::make_unique<juce::AudioParameterInt> (idFor (outputChannel), "Output channel", MidiChannels::first, MidiChannels::last, initial.outputChannel));
     layout.add (std::make_unique<juce::AudioParameterInt> (idFor (inputChannel), "Input channel", MidiChannels::first, MidiChannels::last, initial.inputChannel));
-    layout.add (std::make_unique<juce::AudioParameterChoice> (idFor (clock), "Clock", listOf (InstrumentSettings::clockNames), (int) initial.clock));
+    layout.add (std::make_unique<juce::AudioParameterChoice> (idFor (clock), "Clock", ClockNames::pluginBoxNames(), (int) initial.clock));
     layout.add (std::make_unique<juce::AudioParameterChoice> (idFor (playback), "Playback", listOf (InstrumentSettings::playbackNames), (int) initial.playback));
     return layout;
 }
@@ -112,7 +112,7 @@ void apply (InstrumentSettings& settings, int index, float value)
             settings.inputChannel = whole (MidiChannels::first, MidiChannels::last);
             break;
         case clock:
-            settings.clock = (InstrumentSettings::Clock) whole (0, (int) InstrumentSettings::clockNames.size() - 1);
+            settings.clock = ClockNames::pluginClocks[(size_t) whole (0, (int) ClockNames::pluginClocks.size() - 1)];
             break;
         case playback:
             settings.playback = (InstrumentSettings::Playback) whole (0, (int) InstrumentSettings::playbackNames.size() - 1);

@@ -53,7 +53,7 @@ void HostedInstrument::prepare (double newSampleRate, int)
         const juce::ScopedLock lock (worldLock);
         setup.runOn();
 
-        if (playbackChoice.load() == Playback::fromSetup && clock.getChoice() == HostClock::Choice::host)
+        if (playbackChoice.load() == Playback::fromSetup && clock.getChoice() == Clock::host)
             setup.holdAt (0);
     }
 
@@ -590,14 +590,9 @@ void HostedInstrument::takeChoices (const InstrumentSettings& settings)
         setup.runOn();
 }
 
-void HostedInstrument::setClock (InstrumentSettings::Clock choice) noexcept
+void HostedInstrument::setClock (Clock choice) noexcept
 {
-    clock.setChoice (choice == InstrumentSettings::Clock::free ? HostClock::Choice::free : HostClock::Choice::host);
-}
-
-InstrumentSettings::Clock HostedInstrument::clockSetting() const noexcept
-{
-    return clock.getChoice() == HostClock::Choice::free ? InstrumentSettings::Clock::free : InstrumentSettings::Clock::host;
+    clock.setChoice (choice == Clock::free ? Clock::free : Clock::host);
 }
 
 std::optional<InstrumentSettings> HostedInstrument::settingsForHost()
@@ -617,24 +612,24 @@ void HostedInstrument::reportWorldChanges (const std::optional<InstrumentSetting
 
 InstrumentSettings HostedInstrument::currentSettings()
 {
-    auto settings = InstrumentSettings::of (instrument, outputChannel, clockSetting());
+    auto settings = InstrumentSettings::of (instrument, outputChannel, clock.getChoice());
     settings.playback = playbackChoice;
     return settings;
 }
 
 juce::StringArray HostedInstrument::getClockNames() const
 {
-    return { InstrumentSettings::clockNames.data(), (int) InstrumentSettings::clockNames.size() };
+    return ClockNames::pluginBoxNames();
 }
 
 int HostedInstrument::getClockIndex() const
 {
-    return (int) clockSetting();
+    return (int) clock.getChoice();
 }
 
 void HostedInstrument::setClockIndex (int index)
 {
-    setClock (index == (int) InstrumentSettings::Clock::free ? InstrumentSettings::Clock::free : InstrumentSettings::Clock::host);
+    setClock (juce::isPositiveAndBelow (index, (int) ClockNames::pluginClocks.size()) ? ClockNames::pluginClocks[(size_t) index] : Clock::host);
     reportSettings (getSettings(), true);
 }
 

@@ -134,7 +134,7 @@ private:
     Instrument instrument { static_cast<Physics::NotePlayer&> (*this), std::make_unique<Physics::SeededRandom>() };
     std::atomic<int> outputChannel { 1 };
     std::atomic<bool> settingsChangedElsewhere { false };
-    std::atomic<Playback> playbackChoice { Playback::runsOn };
+    std::atomic<Playback> playbackChoice { InstrumentSettings().playback };
     ParameterBridge parameters;
 
     // Set by prepare() while nothing else runs.
@@ -185,8 +185,7 @@ private:
 
     // Settings, under the world's lock unless said.
     void takeChoices (const InstrumentSettings& settings);
-    InstrumentSettings::Clock clockSetting() const noexcept;
-    void setClock (InstrumentSettings::Clock choice) noexcept;
+    void setClock (Clock choice) noexcept;
     InstrumentSettings currentSettings();
     /** The settings to report once the lock is released, if a host listens. */
     std::optional<InstrumentSettings> settingsForHost();

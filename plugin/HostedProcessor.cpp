@@ -3,6 +3,7 @@
 #include "ClockControls.h"
 
 #include <core/StateRecord.h>
+#include <core/TextNumbers.h>
 #include <ui/PluginEditor.h>
 
 namespace
@@ -82,8 +83,6 @@ HostedProcessor::HostedProcessor()
     : KelvorProcessorBase (BusesProperties().withOutput ("Output", juce::AudioChannelSet::stereo(), true))
     , parameters (*this, nullptr, StateRecord::tagName, HostParameters::createLayout())
 {
-    // A playback of the host's transport starts from the setup, unless the user chooses otherwise.
-    hostedInstrument.setPlayback (InstrumentSettings::Playback::fromSetup);
     hostedInstrument.linkParameters ([this] (int index, float value, bool gesture)
                                      { reportToHost (index, value, gesture); });
 
@@ -185,7 +184,7 @@ void HostedProcessor::getStateInformation (juce::MemoryBlock& destData)
     {
         auto* parameter = element->createNewChildElement (parameterTag);
         parameter->setAttribute ("id", HostParameters::idOf (i));
-        parameter->setAttribute ("value", juce::String (HostParameters::valueOf (settings, i), 9));
+        parameter->setAttribute ("value", formatNumber (HostParameters::valueOf (settings, i)));
     }
 
     element->addChildElement (scene.toXml().release());
@@ -211,11 +210,11 @@ void HostedProcessor::setStateInformation (const void* data, int sizeInBytes)
     for (auto* parameter : element->getChildWithTagNameIterator (parameterTag))
     {
         const auto id = parameter->getStringAttribute ("id");
-        const auto text = parameter->getStringAttribute ("value").trim();
+        const auto value = parseNumber<float> (parameter->getStringAttribute ("value").trim());
 
         for (int i = 0; i < HostParameters::count; ++i)
-            if (id == HostParameters::idOf (i) && text.containsOnly ("0123456789.-eE+") && text.isNotEmpty())
-                HostParameters::apply (settings, i, text.getFloatValue());
+            if (id == HostParameters::idOf (i) && value)
+                HostParameters::apply (settings, i, *value);
     }
 
     hostedInstrument.setSettings (settings);

@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <chrono>
+#include <core/ExitStatus.h>
 #include <core/KeyCommands.h>
 #include <core/TextNumbers.h>
 #include <cstring>
@@ -61,7 +62,7 @@ juce::String help()
 int usageError (const juce::String& message)
 {
     std::cerr << "kelvor-render: " << message << std::endl;
-    return 2;
+    return usageErrorStatus;
 }
 
 /** Reads the options and their values into values, or says in one line what is wrong. */

@@ -17,10 +17,9 @@ const juce::StringArray keys = KeyCommand::scriptKeys();
 
 bool readNumber (const juce::String& text, double& value)
 {
-    const auto utf8 = text.toStdString();
-    char* end = nullptr;
-    value = std::strtod (utf8.c_str(), &end);
-    return ! utf8.empty() && end == utf8.c_str() + utf8.size() && std::isfinite (value);
+    const auto parsed = parseNumber<double> (text);
+    value = parsed.value_or (0.0);
+    return parsed.has_value();
 }
 
 bool readInteger (const juce::String& text, int low, int high, int& value)

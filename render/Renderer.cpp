@@ -14,7 +14,7 @@ int Renderer::firstTickAtOrAfter (double seconds, double beatsPerMinute) noexcep
     // The first tick comes a 32nd note after the start, as the window's first tick comes one
     // interval after it opens; a hair of tolerance keeps a tick's own time on that tick despite
     // its binary rounding.
-    const auto ticks = std::ceil (seconds * beatsPerMinute / 60.0 * TempoMap::ticksPerBeat - 1.0e-9);
+    const auto ticks = std::ceil (seconds / TempoMap::secondsPerTick (beatsPerMinute) - 1.0e-9);
     return juce::jmax (1, (int) ticks);
 }
 

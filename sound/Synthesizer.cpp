@@ -4,6 +4,7 @@
 #include <cstring>
 #include <fluidsynth.h>
 #include <glib.h>
+#include <music/MidiChannels.h>
 #include <mutex>
 
 namespace
@@ -151,7 +152,7 @@ std::unique_ptr<Synthesizer> Synthesizer::create (const Settings& settings, juce
         return refuse (path + ": not a usable sound font" + (loadError.isNotEmpty() ? " (" + loadError + ")" : juce::String()));
 
     // Every channel takes the program; the tenth stays a drum kit, as General MIDI has it.
-    for (auto channel = 0; channel < 16; ++channel)
+    for (auto channel = 0; channel < MidiChannels::last; ++channel)
         if (fluid_synth_program_change (engine->synth, channel, settings.program) != FLUID_OK && channel == 0)
             return refuse (path + " has no program " + juce::String (settings.program));
 

@@ -1,6 +1,7 @@
 #include "BuiltInSound.h"
 
 #include <iostream>
+#include <music/MidiChannels.h>
 
 namespace
 {
@@ -66,7 +67,7 @@ void BuiltInSound::endSoundingNotes()
     const auto now = juce::Time::getMillisecondCounterHiRes();
     outgoing.clear();
 
-    for (auto channel = 0; channel < 16; ++channel)
+    for (auto channel = 0; channel < MidiChannels::last; ++channel)
         outgoing.push_back ({ now, { (juce::uint8) (0xB0 + channel), 123, 0 } });
 
     queue.push (outgoing.data(), (int) outgoing.size());

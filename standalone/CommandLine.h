@@ -1,5 +1,6 @@
 #pragma once
 
+#include <core/ExitStatus.h>
 #include <juce_core/juce_core.h>
 
 /** What the application's command line asks for: to run (and maybe record), or to print its help
@@ -22,7 +23,4 @@ struct CommandLine
 
     /** Reads the arguments after the program's name. */
     static CommandLine parse (const juce::StringArray& arguments);
-
-    /** The exit status for a usage error. */
-    static constexpr int usageError = 2;
 };

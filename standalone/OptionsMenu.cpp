@@ -18,20 +18,21 @@ namespace
         saveState,
         loadState,
         resetState,
-        freeClock = 100,
-        midiClock
+        // The clocks', one after the other in the order of ClockNames::standaloneClocks.
+        firstClock = 100
     };
 
-    StandaloneInstrument::Clock keptClock (juce::StandaloneFilterWindow& window)
+    Clock keptClock (juce::StandaloneFilterWindow& window)
     {
         auto* settings = window.getPluginHolder()->settings.get();
-        return settings != nullptr && settings->getValue (clockSetting) == midiClockValue ? StandaloneInstrument::Clock::midiClock : StandaloneInstrument::Clock::free;
+        const auto kept = settings != nullptr ? ClockNames::withId (settings->getValue (clockSetting)) : std::nullopt;
+        return kept == Clock::midi ? Clock::midi : Clock::free;
     }
 
-    void choose (juce::StandaloneFilterWindow& window, StandaloneInstrument::Clock clock)
+    void choose (juce::StandaloneFilterWindow& window, Clock clock)
     {
         if (auto* settings = window.getPluginHolder()->settings.get())
-            settings->setValue (clockSetting, clock == StandaloneInstrument::Clock::midiClock ? midiClockValue : "free");
+            settings->setValue (clockSetting, ClockNames::of (clock).id);
 
         if (auto* processor = dynamic_cast<KelvorAudioProcessor*> (window.getAudioProcessor()))
             processor->setClock (clock);
@@ -48,8 +49,10 @@ namespace
         menu.addSeparator();
         menu.addItem (resetState, TRANS ("Reset to default state"));
         menu.addSeparator();
-        menu.addItem (freeClock, freeClockItem, true, clock == StandaloneInstrument::Clock::free);
-        menu.addItem (midiClock, midiClockItem, true, clock == StandaloneInstrument::Clock::midiClock);
+        constexpr auto clocks = ClockNames::standaloneClocks;
+
+        for (size_t i = 0; i < clocks.size(); ++i)
+            menu.addItem (firstClock + (int) i, ClockNames::of (clocks[i]).menuItem, true, clock == clocks[i]);
 
         // Where the framework's own menu opens: at the mouse.
         menu.showMenuAsync (juce::PopupMenu::Options(),
@@ -58,8 +61,8 @@ namespace
                                 if (safeWindow == nullptr || result == 0)
                                     return;
 
-                                if (result == freeClock || result == midiClock)
-                                    choose (*safeWindow, result == midiClock ? StandaloneInstrument::Clock::midiClock : StandaloneInstrument::Clock::free);
+                                if (constexpr auto& choices = ClockNames::standaloneClocks; juce::isPositiveAndBelow (result - firstClock, (int) choices.size()))
+                                    choose (*safeWindow, choices[(size_t) (result - firstClock)]);
                                 else
                                     safeWindow->handleMenuResult (result);
 

@@ -11,9 +11,6 @@ namespace OptionsMenu
     and the host's player leaves the silent processor alone. Any other parent is left alone. */
 void attachTo (juce::Component& editor);
 
-constexpr auto freeClockItem = "Clock: free, a tick every 60 ms";
-constexpr auto midiClockItem = "Clock: MIDI clock from the MIDI input";
-/** The settings file's key for the choice, and its values. */
+/** The settings file's key for the clock chosen, whose value is the clock's id (ClockNames). */
 constexpr auto clockSetting = "clock";
-constexpr auto midiClockValue = "midi-clock";
 } // namespace OptionsMenu

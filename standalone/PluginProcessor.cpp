@@ -53,7 +53,7 @@ void KelvorAudioProcessor::componentParentHierarchyChanged (juce::Component& edi
     OptionsMenu::attachTo (editor);
 }
 
-void KelvorAudioProcessor::setClock (StandaloneInstrument::Clock newClock)
+void KelvorAudioProcessor::setClock (Clock newClock)
 {
     clock = newClock;
 

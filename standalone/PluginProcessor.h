@@ -40,7 +40,7 @@ public:
     StandaloneInstrument* getInstrument() noexcept { return instrumentShown.get(); }
 
     /** What drives the ticks, for this window and the next: the free clock or MIDI clock. */
-    void setClock (StandaloneInstrument::Clock clock);
+    void setClock (Clock clock);
 
     /** The standalone host's audio devices and settings, for this window's instrument and the
         next (see StandaloneInstrument::attachToHost). */
@@ -56,7 +56,7 @@ private:
     juce::PropertySet* hostSettings = nullptr;
     // The instrument of the window this processor made last, while that window is open.
     juce::WeakReference<StandaloneInstrument> instrumentShown;
-    StandaloneInstrument::Clock clock = StandaloneInstrument::Clock::free;
+    Clock clock = Clock::free;
 
     /** In the standalone's window, the "Options" menu gains the clock's items, and the instrument
         the host's audio devices and settings. */

@@ -55,7 +55,7 @@ bool StandaloneInstrument::perform (const KeyCommand& command)
 void StandaloneInstrument::showChangeWithoutClock()
 {
     // The free clock repaints the window at its next tick; MIDI clock may not come for a while.
-    if (clockSource == Clock::midiClock)
+    if (clockSource == Clock::midi)
         notifyInstrumentChanged();
 }
 
@@ -135,7 +135,7 @@ void StandaloneInstrument::handleAsyncUpdate()
     for (const auto& message : messages)
     {
         // Clock messages count whatever their channel; with the free clock they mean nothing.
-        switch (clockSource == Clock::midiClock ? midiClock.handle (message) : MidiClockFollower::Event::none)
+        switch (clockSource == Clock::midi ? midiClock.handle (message) : MidiClockFollower::Event::none)
         {
             case MidiClockFollower::Event::tick:
                 // A flood of clock would keep the message thread ticking: once a burst has taken
@@ -166,7 +166,7 @@ void StandaloneInstrument::setClock (Clock clock)
     midiClock.reset();
 
     if (clock == Clock::free)
-        timer.startTimer (Instrument::tickIntervalMs);
+        timer.startTimer (TempoMap::freeClockTickMs);
     else
         timer.stopTimer();
 }

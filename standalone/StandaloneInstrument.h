@@ -5,6 +5,7 @@
 #include "NoteDestination.h"
 #include "TickTimer.h"
 
+#include <core/Clock.h>
 #include <core/LiveInstrument.h>
 #include <juce_audio_devices/juce_audio_devices.h>
 #include <sound/Synthesizer.h>
@@ -30,13 +31,8 @@ public:
     /** One tick of the world, then the window is told. */
     void tick();
 
-    /** What drives the ticks: the free clock (every 60 ms) or MIDI clock from the chosen inputs. */
-    enum class Clock
-    {
-        free,
-        midiClock
-    };
-
+    /** What drives the ticks: the free clock (every 60 ms) or MIDI clock from the chosen inputs,
+        one of ClockNames::standaloneClocks. */
     void setClock (Clock clock);
     Clock getClock() const noexcept { return clockSource; }
 

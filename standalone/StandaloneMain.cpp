@@ -82,7 +82,7 @@ int main (int argc, char* argv[])
             return 0;
         case CommandLine::Action::fail:
             std::cerr << commandLine.text << std::endl;
-            return CommandLine::usageError;
+            return usageErrorStatus;
         case CommandLine::Action::run:
             break;
     }

@@ -1,11 +1,11 @@
 #include "TickTimer.h"
 
-#include <core/Instrument.h>
+#include <music/TempoMap.h>
 
 TickTimer::TickTimer (std::function<void()> tickToRun)
     : tick (std::move (tickToRun))
 {
-    startTimer (Instrument::tickIntervalMs);
+    startTimer (TempoMap::freeClockTickMs);
 }
 
 TickTimer::~TickTimer()
@@ -26,5 +26,5 @@ void TickTimer::timerCallback()
 
 int TickTimer::nextTickDelayMs (double elapsedMs) noexcept
 {
-    return elapsedMs > Instrument::tickIntervalMs - minimumPauseMs ? minimumPauseMs : Instrument::tickIntervalMs;
+    return elapsedMs > TempoMap::freeClockTickMs - minimumPauseMs ? minimumPauseMs : TempoMap::freeClockTickMs;
 }

@@ -224,8 +224,11 @@ testing::AssertionResult withinASample (std::vector<TimedEvent> played, std::vec
     return testing::AssertionSuccess();
 }
 
-void seedHosted (HostedInstrument& hosted)
+/** The instrument as the timing tests play it: seeded, and running on from wherever the world
+    is (the tests of the setup choose it themselves). */
+void seedAndRunOn (HostedInstrument& hosted)
 {
+    hosted.setPlayback (HostedInstrument::Playback::runsOn);
     const juce::ScopedLock lock (hosted.getLock());
     hosted.getInstrument().seed (seed);
 }
@@ -283,7 +286,7 @@ TEST (HostedInstrument, NotesAreTheContactsAtTheirTicksSamplesWhateverTheBlocksA
         const auto messages = droppedBallsAndASpin (run.rate);
 
         HostedInstrument hosted;
-        seedHosted (hosted);
+        seedAndRunOn (hosted);
         const auto played = play (hosted, run, true, messages);
 
         ReferencePlayer reference;
@@ -339,7 +342,7 @@ TEST (HostedInstrument, FollowingTheHostTheNotesLieOnTheSongsThirtySecondNotes)
             const auto total = (juce::int64) (run.seconds * run.rate);
 
             HostedInstrument hosted;
-            seedHosted (hosted);
+            seedAndRunOn (hosted);
             const auto played = playFollowing (hosted, run, true, messages, head);
 
             ReferencePlayer reference;
@@ -407,7 +410,7 @@ TEST (HostedInstrument, WithLessFromTheHostTheTicksFollowWhatItGives)
         row.limit (head);
 
         HostedInstrument hosted;
-        seedHosted (hosted);
+        seedAndRunOn (hosted);
         const auto played = playFollowing (hosted, run, true, messages, head);
 
         ReferencePlayer reference;
@@ -430,7 +433,7 @@ TEST (HostedInstrument, WhileTheTransportIsStoppedNothingSoundsAndTheWorldHolds)
     { return sample < stopAt || sample >= playAgainAt; };
 
     HostedInstrument hosted;
-    seedHosted (hosted);
+    seedAndRunOn (hosted);
     std::vector<b2Vec2> positions;
     const auto played = playFollowing (hosted, run, true, droppedBallsAndASpin (run.rate), head, [&] (ScriptedPlayHead&, juce::int64 start)
                                        {
@@ -481,7 +484,7 @@ TEST (HostedInstrument, AfterALoopTheTicksGoOnAtTheGridOfTheNewPlace)
     };
 
     HostedInstrument hosted;
-    seedHosted (hosted);
+    seedAndRunOn (hosted);
     const auto played = playFollowing (hosted, run, true, droppedBallsAndASpin (run.rate), head, loop);
 
     ReferencePlayer reference;
@@ -498,7 +501,7 @@ TEST (HostedInstrument, AbsurdTempiAreSurvived)
         SCOPED_TRACE (tempo);
         const HostRun run { 48000.0, 4096, { 4096 }, 5.0 };
         HostedInstrument hosted;
-        seedHosted (hosted);
+        seedAndRunOn (hosted);
         auto played = playFollowing (hosted, run, true, droppedBallsAndASpin (run.rate), ScriptedPlayHead (run.rate, tempo));
         hosted.release();
         juce::MidiBuffer ending;
@@ -527,7 +530,7 @@ TEST (HostedInstrument, IsSilentWhenNoBallTouchesAnything)
     for (const auto& messages : std::vector<std::vector<ScheduledMessage>> { withoutSpin, spinStopped })
     {
         HostedInstrument hosted;
-        seedHosted (hosted);
+        seedAndRunOn (hosted);
         const auto ons = noteOnsOf (play (hosted, run, true, messages));
         ASSERT_FALSE (ons.empty());
         EXPECT_LT (ons.back().sample, (juce::int64) (60 * run.rate)) << "notes went on after the balls settled";
@@ -559,7 +562,7 @@ TEST (HostedInstrument, EverySoundingNoteEndsWhenProcessingStopsOrChanges)
     {
         SCOPED_TRACE (interruption.name);
         HostedInstrument hosted;
-        seedHosted (hosted);
+        seedAndRunOn (hosted);
         hosted.prepare (48000.0, 512);
 
         auto before = playUntilNotesSound (hosted);
@@ -623,7 +626,7 @@ TEST (HostedInstrument, InRealTimeTheNotesAreTheOfflineOnesNoneLateNoneLeftOut)
         SCOPED_TRACE (what);
         const auto playOnce = [&, followsHost = followsHost, playback = playback] (HostedInstrument& hosted, bool offline)
         {
-            seedHosted (hosted);
+            seedAndRunOn (hosted);
             hosted.setPlayback (playback);
             fillWithBalls (hosted);
             ScriptedPlayHead head (run.rate);

@@ -58,7 +58,7 @@ protected:
     void SetUp() override
     {
         EditorFixture::SetUp();
-        instrument().setClock (StandaloneInstrument::Clock::midiClock);
+        instrument().setClock (Clock::midi);
         instrument().setMidiInput ("keys-id");
         // Turning a radian a second, each tick turns the polygon by 0.02 rad: the angle counts the ticks.
         editor->getWorld().getPolygon().body->SetAngularVelocity (1.0f);
@@ -96,7 +96,7 @@ TEST_F (MidiClock, ClockFromTheChosenInputTicksTheWorldWhateverTheChannel)
     EXPECT_EQ (ticks(), 7);
 
     // The free clock again: the timer ticks and the clock means nothing.
-    instrument().setClock (StandaloneInstrument::Clock::free);
+    instrument().setClock (Clock::free);
     receive ({ juce::MidiMessage::midiStart() });
     receive (clocks (9));
     EXPECT_EQ (ticks(), 7);

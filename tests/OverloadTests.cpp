@@ -116,7 +116,7 @@ namespace
 class SlowNotePlayer final : public Physics::NotePlayer
 {
 public:
-    void sendNoteOnMessage (int, float) override { juce::Thread::sleep (Instrument::tickIntervalMs); }
+    void sendNoteOnMessage (int, float) override { juce::Thread::sleep (TempoMap::freeClockTickMs); }
 };
 } // namespace
 
@@ -137,13 +137,13 @@ TEST (TickPacing, AnOverrunningTickLeavesTheWindowAPauseBeforeTheNext)
     Physics::KelvorWorld world (player, spawnRandom);
     TickTimer clock ([&world]
                      { world.tick(); });
-    ASSERT_EQ (clock.getTimerInterval(), Instrument::tickIntervalMs);
+    ASSERT_EQ (clock.getTimerInterval(), TempoMap::freeClockTickMs);
 
     world.spawnBall (60, 100.0f);
     world.getBalls().back()->body->SetTransform (b2Vec2 (2.0f, 2.94f), 0.0f);
 
     // Ticks until the ball lands: that tick plays a note and overruns.
-    for (auto i = 0; i < 100 && clock.getTimerInterval() == Instrument::tickIntervalMs; ++i)
+    for (auto i = 0; i < 100 && clock.getTimerInterval() == TempoMap::freeClockTickMs; ++i)
         clock.timerCallback();
 
     EXPECT_EQ (clock.getTimerInterval(), TickTimer::minimumPauseMs);
@@ -152,7 +152,7 @@ TEST (TickPacing, AnOverrunningTickLeavesTheWindowAPauseBeforeTheNext)
     world.getBalls().back()->body->SetTransform (b2Vec2 (2.0f, 2.0f), 0.0f);
     world.getBalls().back()->body->SetLinearVelocity (b2Vec2 (0.0f, 0.0f));
     clock.timerCallback();
-    EXPECT_EQ (clock.getTimerInterval(), Instrument::tickIntervalMs);
+    EXPECT_EQ (clock.getTimerInterval(), TempoMap::freeClockTickMs);
 
     // A clock that was stopped, as a test or a renderer ticks by hand, is never restarted.
     clock.stopTimer();
