@@ -7,12 +7,9 @@
 
 namespace
 {
-constexpr double lowestSampleRate = 1000.0;
-constexpr double highestSampleRate = 10000000.0;
 // The ticking thread looks this often whether a tick is due; it has a few ticks to run it.
 constexpr int pollIntervalMs = 5;
 constexpr int stopTimeoutMs = 10000;
-constexpr int offlineWaitMs = 50;
 } // namespace
 
 HostedInstrument::HostedInstrument()
@@ -38,14 +35,7 @@ void HostedInstrument::prepare (double newSampleRate, int)
     release();
 
     // Notes already made for the old clock were never heard; messages not yet acted on are dropped.
-    playedNotes.clear();
-    hostMessages.clear();
-    position = 0;
-    ticksPassed = 0;
-    ticks.restartAt (0);
-    transport.restart();
-    // Before any block, the messages of the first ticks are known: there are none.
-    ticksKnownUntil = inputDelayTicks - 1;
+    handOver.restart();
 
     {
         // Following a setup, the world holds it until the transport plays (processing may have
@@ -53,18 +43,12 @@ void HostedInstrument::prepare (double newSampleRate, int)
         const juce::ScopedLock lock (worldLock);
         setup.runOn();
 
-        if (playbackChoice.load() == Playback::fromSetup && clock.getChoice() == Clock::host)
+        if (playbackChoice.load() == Playback::fromSetup && blocks.getClock().getChoice() == Clock::host)
             setup.holdAt (0);
     }
 
-    const auto usable = std::isfinite (newSampleRate) && newSampleRate >= lowestSampleRate && newSampleRate <= highestSampleRate;
-    sampleRate = usable ? newSampleRate : 0.0;
-
-    if (! usable)
+    if (! blocks.prepare (newSampleRate))
         return;
-
-    clock.prepare (sampleRate);
-    noteWriter.setSampleRate (sampleRate);
 
     // Following the host, the first tick may fall on the first sample it processes: the ticks
     // that can run before any block are run here, where waiting is allowed, so none comes late.
@@ -91,7 +75,7 @@ void HostedInstrument::stopTicking()
 
 void HostedInstrument::endSoundingNotes() noexcept
 {
-    endAllNotes = true;
+    blocks.endSoundingNotes();
 }
 
 //==============================================================================
@@ -251,13 +235,13 @@ void HostedInstrument::run()
 
 bool HostedInstrument::tickIfDue()
 {
-    const auto known = ticksKnownUntil.load (std::memory_order_acquire);
+    const auto known = handOver.ticksKnownUntil.load (std::memory_order_acquire);
 
     // A start or a stop of the transport comes before the ticks after it.
     if (takeUpTransportChange())
         return true;
 
-    if (playedNotes.freeSpace() < playedNotesPerTick)
+    if (! handOver.hasRoomForATick())
         return false;
 
     std::optional<InstrumentSettings> settings;
@@ -270,20 +254,20 @@ bool HostedInstrument::tickIfDue()
         if (setup.isHeld())
             actOnMessagesUpTo (setup.heldAt());
 
-        next = ticks.current + 1;
+        next = handOver.ticks.current + 1;
 
         // Only once every message that acts on it is known.
         if (next > known)
             return false;
 
         actOnMessagesUpTo (next);
-        ticks.current = next;
+        handOver.ticks.current = next;
         instrument.tick();
         settings = settingsForHost();
     }
 
-    ticks.done.store (next, std::memory_order_release);
-    tickDone.signal();
+    handOver.ticks.done.store (next, std::memory_order_release);
+    handOver.tickDone.signal();
     // A controller may have changed the spin.
     reportWorldChanges (settings);
 
@@ -293,6 +277,7 @@ bool HostedInstrument::tickIfDue()
 
 bool HostedInstrument::takeUpTransportChange()
 {
+    auto& transport = handOver.transport;
     const auto change = transport.next();
 
     if (! change)
@@ -325,7 +310,7 @@ bool HostedInstrument::takeUpTransportChange()
     }
 
     transport.takeUp (change->number);
-    tickDone.signal();
+    handOver.tickDone.signal();
     // A stop may bring back the setup's sides and spin.
     reportWorldChanges (settings);
 
@@ -336,12 +321,12 @@ bool HostedInstrument::takeUpTransportChange()
 
 void HostedInstrument::actOnMessagesDueNow()
 {
-    if (hostMessages.size() == 0)
+    if (handOver.hostMessages.size() == 0)
         return;
 
     {
         const juce::ScopedLock lock (worldLock);
-        actOnMessagesUpTo (ticks.current);
+        actOnMessagesUpTo (handOver.ticks.current);
     }
 
     triggerAsyncUpdate();
@@ -351,7 +336,8 @@ void HostedInstrument::actOnMessagesUpTo (juce::int64 tick)
 {
     // With the world's lock held. While the world holds the setup, what acts edits the setup.
     auto editing = false;
-    const auto takenUp = transport.lastTakenUp();
+    auto& hostMessages = handOver.hostMessages;
+    const auto takenUp = handOver.transport.lastTakenUp();
 
     while (const auto* message = hostMessages.front())
     {
@@ -400,181 +386,25 @@ void HostedInstrument::applyParameter (int index, float value)
 void HostedInstrument::sendNoteOnMessage (int noteNumber, float velocity)
 {
     // Called from inside the tick, on the ticking thread.
-    if (! playedNotes.push ({ ticks.current, noteNumber, velocity, setup.getNoteGeneration() }))
-        ++droppedNotes;
+    if (! handOver.playedNotes.push ({ handOver.ticks.current, noteNumber, velocity, setup.getNoteGeneration() }))
+        ++handOver.droppedNotes;
 }
 
 bool HostedInstrument::hasRunAhead() const noexcept
 {
-    const auto ranEveryKnownTick = ticks.done.load (std::memory_order_acquire) >= ticksKnownUntil.load (std::memory_order_acquire);
-    const auto noRoomForMore = playedNotes.freeSpace() < playedNotesPerTick;
-    return transport.allTakenUp() && (ranEveryKnownTick || noRoomForMore);
+    const auto ranEveryKnownTick = handOver.ticks.done.load (std::memory_order_acquire) >= handOver.ticksKnownUntil.load (std::memory_order_acquire);
+    return handOver.transport.allTakenUp() && (ranEveryKnownTick || ! handOver.hasRoomForATick());
 }
 
 //==============================================================================
-void HostedInstrument::process (juce::MidiBuffer& midi, int numSamples, bool offline, const juce::Optional<juce::AudioPlayHead::PositionInfo>& hostPosition)
+void HostedInstrument::process (juce::MidiBuffer& midi, int numSamples, bool offline, const juce::Optional<juce::AudioPlayHead::PositionInfo>& position)
 {
-    // Not prepared at a usable rate: no clock and no ticks, but notes still sounding end.
-    if (sampleRate <= 0.0)
-    {
-        processBypassed (midi);
-        return;
-    }
-
-    const auto blockStart = position;
-    const auto blockEnd = position + juce::jmax (0, numSamples);
-    const auto block = clock.advance (hostPosition, numSamples);
-
-    // Following the setup, each start and stop of the transport begins a playback of its own; with
-    // the free clock there is no transport, and the world runs on.
-    if (playbackChoice.load() == Playback::fromSetup)
-    {
-        using Event = TransportChanges::Event;
-        transport.follow (clock.getSource() == HostClock::Source::free ? Event::runOn : (block.playing ? Event::play : Event::stop), ticksPassed);
-    }
-    else
-    {
-        transport.ignore();
-    }
-
-    queueParameterChanges (block);
-    queueHostMessages (midi, block);
-    midi.clear();
-
-    ticksKnownUntil.store (ticksPassed + block.count + inputDelayTicks - 1, std::memory_order_release);
-
-    // Live, the ticking thread finds the new ticks on its own within a few milliseconds, well inside
-    // its lead: waking it from here would let it take the audio thread's core for a whole tick.
-    if (offline)
-        notify();
-
-    // Processing stopped, or the transport did: what sounds ends at the block's first sample.
-    if (endAllNotes.exchange (false) || block.stopped)
-        noteWriter.endAllBy (blockStart);
-
-    noteWriter.writeNoteOffsDue (midi, blockStart, blockEnd);
-
-    // Stopped, the world holds still once it has run the ticks it could run ahead; offline that is
-    // waited for, so that a bounce holds the same world whatever the threads did. Following a
-    // setup, what arrived has arranged it by then.
-    if (offline && ! block.playing)
-        waitForTheWorldWhileStopped (followsSetup());
-
-    // Notes of ticks gone by that came only now are late: they sound at once.
-    writePlayedNotes (midi, ticksPassed, 0, blockStart, blockEnd);
-
-    for (juce::int64 i = 0; i < block.count; ++i)
-    {
-        const auto tick = ticksPassed + i + 1;
-
-        // Offline the block waits for its ticks, so that nothing comes late; live it never waits.
-        if (offline)
-            waitForTick (tick);
-
-        writePlayedNotes (midi, tick, block.offsetOf (block.first + i), blockStart, blockEnd);
-    }
-
-    ticksPassed += block.count;
-    position = blockEnd;
-}
-
-bool HostedInstrument::worldHasCaughtUp (bool arranging) const noexcept
-{
-    const auto tookUpTheTransport = transport.lastTakenUp() == transport.lastPublished();
-    const auto ranEveryKnownTick = ticks.done.load (std::memory_order_acquire) >= ticksKnownUntil.load();
-    const auto arranged = ! arranging || hostMessages.size() == 0;
-    return tookUpTheTransport && ranEveryKnownTick && arranged;
-}
-
-void HostedInstrument::waitForTheWorldWhileStopped (bool arranging)
-{
-    while (! worldHasCaughtUp (arranging) && playedNotes.freeSpace() >= playedNotesPerTick && isThreadRunning())
-    {
-        notify();
-        tickDone.wait (offlineWaitMs);
-    }
-}
-
-void HostedInstrument::waitForTick (juce::int64 tick)
-{
-    const auto ready = [this, tick]
-    { return transport.lastTakenUp() == transport.lastPublished() && ticks.done.load (std::memory_order_acquire) >= tick; };
-
-    while (! ready() && isThreadRunning())
-    {
-        notify();
-        tickDone.wait (offlineWaitMs);
-    }
+    blocks.process (midi, numSamples, offline, position, playbackChoice.load(), outputChannel.load());
 }
 
 void HostedInstrument::processBypassed (juce::MidiBuffer& midi)
 {
-    midi.clear();
-    noteWriter.endAllNow (midi);
-}
-
-bool HostedInstrument::followsSetup() const noexcept
-{
-    return playbackChoice.load() == Playback::fromSetup && clock.getSource() != HostClock::Source::free;
-}
-
-void HostedInstrument::queueParameterChanges (const HostClock::Block& block)
-{
-    // Playing, a change acts where a message at the block's start would; stopped, at once.
-    const auto tick = block.playing ? ticksPassed + block.ticksAtOrBefore (0) + inputDelayTicks : ticksPassed;
-
-    // No room: the change is taken again at the next block.
-    parameters.takeHostChanges ([&] (int index, float value)
-                                { return hostMessages.push ({ tick, {}, index, value, transport.lastPublished() }); });
-}
-
-void HostedInstrument::queueHostMessages (const juce::MidiBuffer& midi, const HostClock::Block& block)
-{
-    for (const auto metadata : midi)
-    {
-        const auto message = metadata.getMessage();
-
-        // Only a Note On or a Control Change acts on the instrument; nothing else is queued.
-        if (! message.isNoteOn (false) && ! message.isController())
-            continue;
-
-        const auto* data = message.getRawData();
-        const auto offset = juce::jlimit (0, juce::jmax (0, block.numSamples - 1), metadata.samplePosition);
-        // Stopped with a setup to arrange, a message arranges it at once.
-        const auto tick = followsSetup() && ! block.playing ? ticksPassed : ticksPassed + block.ticksAtOrBefore (offset) + inputDelayTicks;
-
-        // The ticking thread is far behind: a message it has no room for is dropped, never waited for.
-        if (! hostMessages.push ({ tick, { data[0], data[1], data[2] }, -1, 0.0f, transport.lastPublished() }))
-            return;
-    }
-}
-
-void HostedInstrument::writePlayedNotes (juce::MidiBuffer& midi, juce::int64 upToTick, int offset, juce::int64 blockStart, juce::int64 blockEnd)
-{
-    while (const auto* played = playedNotes.front())
-    {
-        // Notes the world played ahead from a setup that has changed since are never heard.
-        if (played->generation != setup.getNoteGeneration())
-        {
-            playedNotes.pop();
-            continue;
-        }
-
-        if (played->tick > upToTick)
-            return;
-
-        const auto note = *played;
-        playedNotes.pop();
-
-        if (! noteWriter.write (midi, outputChannel.load(), note.note, note.velocity, offset, blockStart, blockEnd))
-        {
-            ++droppedNotes;
-            continue;
-        }
-
-        if (note.tick < upToTick || note.tick <= ticksPassed)
-            ++lateNotes;
-    }
+    blocks.processBypassed (midi);
 }
 
 //==============================================================================
@@ -592,7 +422,7 @@ void HostedInstrument::takeChoices (const InstrumentSettings& settings)
 
 void HostedInstrument::setClock (Clock choice) noexcept
 {
-    clock.setChoice (choice == Clock::free ? Clock::free : Clock::host);
+    blocks.getClock().setChoice (choice == Clock::free ? Clock::free : Clock::host);
 }
 
 std::optional<InstrumentSettings> HostedInstrument::settingsForHost()
@@ -612,7 +442,7 @@ void HostedInstrument::reportWorldChanges (const std::optional<InstrumentSetting
 
 InstrumentSettings HostedInstrument::currentSettings()
 {
-    auto settings = InstrumentSettings::of (instrument, outputChannel, clock.getChoice());
+    auto settings = InstrumentSettings::of (instrument, outputChannel, blocks.getClock().getChoice());
     settings.playback = playbackChoice;
     return settings;
 }
@@ -624,7 +454,7 @@ juce::StringArray HostedInstrument::getClockNames() const
 
 int HostedInstrument::getClockIndex() const
 {
-    return (int) clock.getChoice();
+    return (int) blocks.getClock().getChoice();
 }
 
 void HostedInstrument::setClockIndex (int index)
@@ -635,5 +465,5 @@ void HostedInstrument::setClockIndex (int index)
 
 juce::String HostedInstrument::describeClock() const
 {
-    return ::describeClock (clock);
+    return ::describeClock (blocks.getClock());
 }

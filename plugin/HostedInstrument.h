@@ -1,28 +1,19 @@
 #pragma once
 
-#include "HandOverQueue.h"
-#include "HostClock.h"
-#include "NoteWriter.h"
+#include "HostBlocks.h"
 #include "ParameterBridge.h"
 #include "PlaybackSetup.h"
-#include "TickCount.h"
-#include "TransportChanges.h"
+#include "WorldHandOver.h"
 
 #include <core/InstrumentSettings.h>
 #include <core/LiveInstrument.h>
 #include <core/SceneRecord.h>
 
 /** The instrument inside a host: one Instrument for the plug-in's whole life, whose world ticks on
-    the host's clock (HostClock) and whose notes are written into the host's blocks at the samples
-    of their ticks (NoteWriter).
-
-    A tick of a full polygon can take far longer than an audio callback may, so the world ticks on
-    a thread of its own, a few ticks ahead of the audio. A host message acts on the fourth tick
-    after the last one at or before it, more than that lead, so which tick it reaches never depends
-    on the blocks or on thread timing. The audio thread only copies, through lock-free queues: the
-    host's messages to the world, the ticks' notes back. It never waits for the world, except when
-    the host renders offline, where it waits for the ticks its block needs. A window shows it on
-    the message thread, told after each tick. */
+    the host's clock. A tick of a full polygon can take far longer than an audio callback may, so
+    the world ticks on a thread of its own, a few ticks ahead of the audio thread (HostBlocks),
+    which only hands the host's messages over and takes the ticks' notes back (WorldHandOver). A
+    window shows it on the message thread, told after each tick. */
 class HostedInstrument final : public LiveInstrument
     , private Physics::NotePlayer
     , private juce::Thread
@@ -88,7 +79,7 @@ public:
     size_t setScene (const SceneRecord& record);
 
     /** A host message acts on this many ticks after the last one at or before it. */
-    static constexpr juce::int64 inputDelayTicks = 4;
+    static constexpr juce::int64 inputDelayTicks = WorldHandOver::inputDelayTicks;
 
     /** The "Clock" box's choices: the host's clock (the default) or the free one. */
     juce::StringArray getClockNames() const;
@@ -99,36 +90,14 @@ public:
 
     /** Notes that came after their sample (the world fell behind) and notes left out (too many
         sounding at once); both stay 0 while the world keeps up. */
-    int getLateNotes() const noexcept { return lateNotes.load(); }
-    int getDroppedNotes() const noexcept { return droppedNotes.load(); }
+    int getLateNotes() const noexcept { return handOver.lateNotes.load(); }
+    int getDroppedNotes() const noexcept { return handOver.droppedNotes.load(); }
 
     /** Whether the ticking thread has run every tick the blocks so far let it, as far as the notes
         waiting for the audio leave it room: the whole lead a live block needs. Any thread. */
     bool hasRunAhead() const noexcept;
 
 private:
-    struct HostMessage
-    {
-        juce::int64 tick;
-        std::array<juce::uint8, 3> bytes;
-        // A parameter's new value in place of MIDI, when it is one.
-        int parameter = -1;
-        float value = 0.0f;
-        /** The transport change in force when it came. */
-        juce::int64 transportChange = 0;
-    };
-
-    struct PlayedNote
-    {
-        juce::int64 tick;
-        int note;
-        float velocity;
-        juce::int64 generation;
-    };
-
-    // A tick starts only with room for this many notes; beyond it, its notes are left out.
-    static constexpr int playedNotesPerTick = 4096;
-
     juce::CriticalSection worldLock;
     // Each instance places its balls with a sequence of its own.
     Instrument instrument { static_cast<Physics::NotePlayer&> (*this), std::make_unique<Physics::SeededRandom>() };
@@ -136,33 +105,11 @@ private:
     std::atomic<bool> settingsChangedElsewhere { false };
     std::atomic<Playback> playbackChoice { InstrumentSettings().playback };
     ParameterBridge parameters;
-
-    // Set by prepare() while nothing else runs.
-    double sampleRate = 0.0;
-
-    // Audio thread to ticking thread: the host's messages, each with the tick it acts on, the last
-    // tick whose messages are all known, and the transport's starts and stops.
-    HandOverQueue<HostMessage, 4096> hostMessages;
-    std::atomic<juce::int64> ticksKnownUntil { 0 };
-    TransportChanges transport;
-
-    // Ticking thread to audio thread: the notes of each tick, and the ticks run.
-    HandOverQueue<PlayedNote, 16384> playedNotes;
-    TickCount ticks;
-    juce::WaitableEvent tickDone;
-
-    // Under the world's lock.
-    PlaybackSetup setup { instrument, ticks };
-
-    // The audio thread's own: the clock, the samples and ticks gone by, the notes still sounding.
-    HostClock clock;
-    juce::int64 position = 0;
-    juce::int64 ticksPassed = 0;
-    NoteWriter noteWriter;
-    std::atomic<bool> endAllNotes { false };
-
-    std::atomic<int> lateNotes { 0 };
-    std::atomic<int> droppedNotes { 0 };
+    WorldHandOver handOver;
+    // Under the world's lock, but for its note generation.
+    PlaybackSetup setup { instrument, handOver.ticks };
+    // The audio thread's.
+    HostBlocks blocks { handOver, setup, parameters, *this };
 
     // The ticking thread.
     void run() override;
@@ -173,15 +120,6 @@ private:
     void applyParameter (int index, float value);
     void sendNoteOnMessage (int noteNumber, float velocity) override;
     void stopTicking();
-
-    // The audio thread.
-    bool followsSetup() const noexcept;
-    void queueParameterChanges (const HostClock::Block& block);
-    void queueHostMessages (const juce::MidiBuffer& midi, const HostClock::Block& block);
-    void waitForTheWorldWhileStopped (bool arranging);
-    void waitForTick (juce::int64 tick);
-    bool worldHasCaughtUp (bool arranging) const noexcept;
-    void writePlayedNotes (juce::MidiBuffer& midi, juce::int64 upToTick, int offset, juce::int64 blockStart, juce::int64 blockEnd);
 
     // Settings, under the world's lock unless said.
     void takeChoices (const InstrumentSettings& settings);
