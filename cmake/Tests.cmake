@@ -98,7 +98,7 @@ add_test(NAME Render.ProgramHoldsNoWindowCode
     COMMAND "${CMAKE_CURRENT_SOURCE_DIR}/tests/render/symbols_test.sh" "$<TARGET_FILE:kelvor-render>")
 set_tests_properties(Render.ProgramHoldsNoWindowCode PROPERTIES TIMEOUT 120 LABELS cli)
 
-# The folders' includes point one way, as the README's picture of the layout has them.
+# The folders' includes point one way, as the picture of the layout (docs/layout.md) has them.
 add_test(NAME Layout.IncludesPointOneWay
     COMMAND /usr/bin/python3 "${CMAKE_CURRENT_SOURCE_DIR}/tests/layout/include_directions.py" "${CMAKE_CURRENT_SOURCE_DIR}")
 

@@ -12,7 +12,7 @@ namespace
 {
 constexpr juce::int64 seed = 7;
 
-// What the plug-in promises, in the README's figures, pinned here once: with no transport from the
+// What the plug-in promises, in the documentation's figures (docs/plugins.md), pinned here once: with no transport from the
 // host, a tick every 60 ms of its samples; following the host, a tick every 32nd note of the song;
 // a host message acting on the fourth tick after the last one at or before it; each Note Off
 // 100 ms after its Note On.

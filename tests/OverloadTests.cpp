@@ -52,7 +52,7 @@ TEST_F (BallLimit, NoSpawnOfAnyKindMakesABallAtTheLimit)
 
     EXPECT_EQ (world().getBalls().size(), limit);
     EXPECT_EQ (printed, "");
-    // The README's words and number.
+    // The words and number of docs/changes.md.
     EXPECT_EQ (limit, 1000u);
     EXPECT_EQ (errors, "Ball limit reached (1000): new balls are ignored until some leave\n");
 
@@ -120,7 +120,7 @@ public:
 };
 } // namespace
 
-// The README's figures: a tick longer than 45 ms is followed by the next 15 ms after it ends;
+// The figures of docs/changes.md: a tick longer than 45 ms is followed by the next 15 ms after it ends;
 // otherwise the clock keeps its 60 ms.
 TEST (TickPacing, ATickOverFortyFiveMillisecondsIsFollowedByAFifteenMillisecondPause)
 {
