@@ -265,6 +265,10 @@ namespace
 
 Scene KelvorWorld::restore (const Scene& scene)
 {
+    // Sound is a polygon of 3 to 9 sides turning at most a full turn a second, edges slid at most a
+    // radius, and up to the ball limit of balls inside the polygon with notes and velocities of 0
+    // to 127 and finite, bounded motion. Contacts the scene's balls already make are taken up
+    // without a note: only contacts that begin after it play.
     balls.clear();
     ballsToRemove.clear();
     polygon.reset();

@@ -23,11 +23,7 @@ public:
     static constexpr int positionIterations = 3;
     static constexpr float wallHalfThickness = 0.008f;
 
-    /** The most balls the world holds. Every note on the input adds a ball, so a flood of MIDI or
-        an output patched back into the input would otherwise grow the world until its steps take
-        seconds. A triangle holding this many ticks well inside its 60 ms turning a quarter turn a
-        second, and when an output patched into the input fills it with balls of one large size;
-        a quarter more overrun in the second case (scripts/benchmark.sh measures both). */
+    /** The most balls the world holds: the most whose ticks stay inside 60 ms (docs/benchmarks.md). */
     static constexpr size_t maxBalls = 1000;
 
     /** Builds the walls and a three-sided polygon. The player plays the notes of the contacts; new
@@ -56,13 +52,8 @@ public:
     /** The polygon and the balls as they are now. */
     Scene capture() const;
 
-    /** Builds the world again from a scene, in an engine world of its own, so that the same scene
-        always plays the same whatever the world held before. What the scene says is taken only
-        where it is sound: a polygon of 3 to 9 sides turning at most a full turn a second, edges slid
-        at most a radius, and up to the ball limit of balls inside the polygon with notes and
-        velocities of 0 to 127 and finite, bounded motion; the rest is left out. Contacts that the
-        scene's balls already make are taken up without a note: only contacts that begin after
-        it play. Returns the scene as taken. */
+    /** Builds the world again from what is sound in a scene, in an engine world of its own, so
+        that it plays the same whatever the world held before; returns the scene as taken. */
     Scene restore (const Scene& scene);
 
     /** Whether a new ball would be made; at the limit onBallLimitReached is told, once, and again
