@@ -31,31 +31,31 @@ namespace
     };
 } // namespace
 
-juce::String checkTarget (const juce::File& target)
+juce::Result checkTarget (const juce::File& target)
 {
     const auto folder = target.getParentDirectory();
 
     if (! folder.isDirectory())
-        return "the folder " + folder.getFullPathName() + " does not exist";
+        return juce::Result::fail ("the folder " + folder.getFullPathName() + " does not exist");
 
     if (target.isDirectory())
-        return "it is a folder";
+        return juce::Result::fail ("it is a folder");
 
     // The file is written beside itself and renamed over; the folder must take a new file.
     const auto probe = folder.getNonexistentChildFile ("." + target.getFileName(), ".probe", false);
 
     if (! probe.create())
-        return "the folder " + folder.getFullPathName() + " cannot be written";
+        return juce::Result::fail ("the folder " + folder.getFullPathName() + " cannot be written");
 
     probe.deleteFile();
-    return {};
+    return juce::Result::ok();
 }
 
-juce::String write (const juce::File& target, const std::function<juce::String (juce::OutputStream&)>& writeContent)
+juce::Result write (const juce::File& target, const std::function<juce::Result (juce::OutputStream&)>& writeContent)
 {
     const auto temporary = target.getSiblingFile ("." + target.getFileName() + ".partial");
     temporary.deleteFile();
-    juce::String contentProblem;
+    juce::Result written = juce::Result::ok();
     juce::Result status = juce::Result::ok();
     juce::int64 expectedSize = 0;
 
@@ -63,10 +63,10 @@ juce::String write (const juce::File& target, const std::function<juce::String (
         juce::FileOutputStream stream (temporary);
 
         if (! stream.openedOk())
-            return stream.getStatus().getErrorMessage();
+            return stream.getStatus();
 
         MeasuredStream measured (stream);
-        contentProblem = writeContent (measured);
+        written = writeContent (measured);
         // Written out and synced only here; a disk that fills up on the way may report nothing.
         stream.flush();
         status = stream.getStatus();
@@ -76,11 +76,11 @@ juce::String write (const juce::File& target, const std::function<juce::String (
     // Only a file holding every byte is taken. What the disk did comes first: a writer that
     // failed because the disk was full says less about it.
     const auto size = temporary.getSize();
-    const auto problem = status.failed()        ? status.getErrorMessage()
-                         : size != expectedSize ? "the disk took " + juce::String (size) + " of its " + juce::String (expectedSize) + " bytes"
-                                                : contentProblem;
+    const auto problem = status.failed()        ? status
+                         : size != expectedSize ? juce::Result::fail ("the disk took " + juce::String (size) + " of its " + juce::String (expectedSize) + " bytes")
+                                                : written;
 
-    if (problem.isNotEmpty())
+    if (problem.failed())
     {
         temporary.deleteFile();
         return problem;
@@ -90,11 +90,11 @@ juce::String write (const juce::File& target, const std::function<juce::String (
     // which a process killed at that moment would leave with no file at all.
     if (std::rename (temporary.getFullPathName().toRawUTF8(), target.getFullPathName().toRawUTF8()) != 0)
     {
-        const auto reason = juce::String (std::strerror (errno));
+        const auto reason = juce::Result::fail (std::strerror (errno));
         temporary.deleteFile();
         return reason;
     }
 
-    return {};
+    return juce::Result::ok();
 }
 } // namespace WholeFile

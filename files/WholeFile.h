@@ -9,14 +9,13 @@
     disk that fills up on the way leaves the target as it was and says so. */
 namespace WholeFile
 {
-/** Why target could not be written (its folder missing or not writable, or target a folder), or
-    an empty string when it can. Leaves target as it was. */
-juce::String checkTarget (const juce::File& target);
+/** Whether target can be written, or why not (its folder missing or not writable, or target a
+    folder). Leaves target as it was. */
+juce::Result checkTarget (const juce::File& target);
 
 /** Writes target through writeContent, which writes into the stream it is given (seeking back
-    within it if need be) and returns why it could not, or an empty string. Returns why the file
-    could not be written, or an empty string once target holds it. */
-juce::String write (const juce::File& target, const std::function<juce::String (juce::OutputStream&)>& writeContent);
+    within it if need be) and says whether it could; succeeds once target holds the whole file. */
+juce::Result write (const juce::File& target, const std::function<juce::Result (juce::OutputStream&)>& writeContent);
 
 /** A stream that writes into another, for a writer that takes ownership of its stream: deleting
     it leaves the other alone. */

@@ -52,9 +52,9 @@ juce::MidiFile PerformanceFile::toMidiFile() const
     return file;
 }
 
-juce::String PerformanceFile::writeTo (const juce::File& target) const
+juce::Result PerformanceFile::writeTo (const juce::File& target) const
 {
     const auto file = toMidiFile();
     return WholeFile::write (target, [&file] (juce::OutputStream& stream)
-                             { return file.writeTo (stream, 1) ? juce::String() : juce::String ("could not make the file"); });
+                             { return file.writeTo (stream, 1) ? juce::Result::ok() : juce::Result::fail ("could not make the file"); });
 }

@@ -33,8 +33,8 @@ public:
     juce::MidiFile toMidiFile() const;
 
     /** Writes the file to a temporary file beside target, then renames it over target, so that
-        target is only ever a complete file. Returns why it could not, or an empty string. */
-    juce::String writeTo (const juce::File& target) const;
+        target is only ever a complete file; fails, saying why, when it could not. */
+    juce::Result writeTo (const juce::File& target) const;
 
     /** The file tick nearest to a beat. */
     static int ticksAt (double beat) noexcept;

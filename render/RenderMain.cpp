@@ -211,22 +211,22 @@ int main (int argc, char* argv[])
 
     const auto script = RenderScript::parse (scriptText);
 
-    if (script.error.isNotEmpty())
-        return usageError (scriptFile.getFullPathName() + ":" + script.error.fromFirstOccurrenceOf ("line ", false, false));
+    if (script.outcome.failed())
+        return usageError (scriptFile.getFullPathName() + ":" + script.outcome.getErrorMessage().fromFirstOccurrenceOf ("line ", false, false));
 
-    if (const auto problem = WholeFile::checkTarget (outFile); problem.isNotEmpty())
-        return usageError ("cannot write " + outFile.getFullPathName() + ": " + problem);
+    if (const auto writable = WholeFile::checkTarget (outFile); writable.failed())
+        return usageError ("cannot write " + outFile.getFullPathName() + ": " + writable.getErrorMessage());
 
     // The sound font is loaded before the render, so that a bad one is told at once.
     std::unique_ptr<Synthesizer> synthesizer;
 
     if (SoundFile::isAudioFile (outFile))
     {
-        juce::String whyNot;
-        synthesizer = Synthesizer::create (soundSettings, whyNot);
+        auto loaded = juce::Result::ok();
+        synthesizer = Synthesizer::create (soundSettings, loaded);
 
         if (synthesizer == nullptr)
-            return usageError ("cannot play the sound font " + whyNot + (values.count ("--soundfont") == 0 ? " (install a General MIDI sound font, such as Debian's timgm6mb-soundfont, or give --soundfont)" : ""));
+            return usageError ("cannot play the sound font " + loaded.getErrorMessage() + (values.count ("--soundfont") == 0 ? " (install a General MIDI sound font, such as Debian's timgm6mb-soundfont, or give --soundfont)" : ""));
     }
 
     const auto started = std::chrono::steady_clock::now();
@@ -234,12 +234,12 @@ int main (int argc, char* argv[])
     renderer.render (script, seconds);
 
     // The audio is the MIDI file's own notes, played through the synthesizer.
-    const auto problem = synthesizer == nullptr ? renderer.getPerformance().writeTo (outFile)
+    const auto written = synthesizer == nullptr ? renderer.getPerformance().writeTo (outFile)
                                                 : WholeFile::write (outFile, [&] (juce::OutputStream& stream)
                                                                     { return SoundFile::write (renderer.getPerformance().toMidiFile(), *synthesizer, seconds, outFile, stream); });
 
-    if (problem.isNotEmpty())
-        return usageError ("cannot write " + outFile.getFullPathName() + ": " + problem);
+    if (written.failed())
+        return usageError ("cannot write " + outFile.getFullPathName() + ": " + written.getErrorMessage());
 
     const auto took = std::chrono::duration<double> (std::chrono::steady_clock::now() - started).count();
     std::cout << "Wrote " << outFile.getFullPathName() << ": " << renderer.getNumNotes() << " notes in " << seconds << " s of music ("

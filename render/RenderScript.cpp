@@ -42,7 +42,7 @@ RenderScript RenderScript::parse (const juce::String& text)
         const auto fail = [&] (const juce::String& what)
         {
             script.actions.clear();
-            script.error = "line " + juce::String (lineNumber) + ": " + what;
+            script.outcome = juce::Result::fail ("line " + juce::String (lineNumber) + ": " + what);
             return script;
         };
 

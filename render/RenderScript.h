@@ -41,8 +41,8 @@ struct RenderScript
     };
 
     std::vector<Action> actions;
-    /** Empty when the text was read whole; otherwise "line N: what is wrong", for the first fault. */
-    juce::String error;
+    /** Whether the text was read whole; otherwise "line N: what is wrong", for the first fault. */
+    juce::Result outcome = juce::Result::ok();
 
     /** Reads a script's text. */
     static RenderScript parse (const juce::String& text);

@@ -55,7 +55,7 @@ std::vector<Note> notesOf (const juce::MidiFile& midiFile, double sampleRate)
     return notes;
 }
 
-juce::String write (const juce::MidiFile& midiFile, Synthesizer& synthesizer, double minimumSeconds, const juce::File& target, juce::OutputStream& stream)
+juce::Result write (const juce::MidiFile& midiFile, Synthesizer& synthesizer, double minimumSeconds, const juce::File& target, juce::OutputStream& stream)
 {
     const auto sampleRate = synthesizer.getSettings().sampleRate;
     const auto format = formatFor (target);
@@ -63,7 +63,7 @@ juce::String write (const juce::MidiFile& midiFile, Synthesizer& synthesizer, do
                                                                               target.hasFileExtension ("flac") ? flacCompression : 0));
 
     if (writer == nullptr)
-        return "the " + format->getFormatName() + " format cannot take " + juce::String (sampleRate) + " Hz";
+        return juce::Result::fail ("the " + format->getFormatName() + " format cannot take " + juce::String (sampleRate) + " Hz");
 
     const auto notes = notesOf (midiFile, sampleRate);
     const auto lastNoteFrame = notes.empty() ? (juce::int64) 0 : (juce::int64) notes.back().frame;
@@ -88,11 +88,11 @@ juce::String write (const juce::MidiFile& midiFile, Synthesizer& synthesizer, do
         synthesizer.render (buffer.getWritePointer (0), buffer.getWritePointer (1), frames, due.data(), (int) due.size());
 
         if (! writer->writeFromAudioSampleBuffer (buffer, 0, frames))
-            return "the audio could not be written";
+            return juce::Result::fail ("the audio could not be written");
 
         start += frames;
     }
 
-    return {};
+    return juce::Result::ok();
 }
 } // namespace SoundFile

@@ -24,8 +24,8 @@ std::vector<Note> notesOf (const juce::MidiFile& midiFile, double sampleRate);
 
 /** Plays the MIDI file's notes on the synthesizer from its start, for at least minimumSeconds
     and on until the last note has died away, and writes them into the stream in the format that
-    the target file's name asks for. Returns why it could not, or an empty string. */
-juce::String write (const juce::MidiFile& midiFile, Synthesizer& synthesizer, double minimumSeconds, const juce::File& target, juce::OutputStream& stream);
+    the target file's name asks for; fails, saying why, when it could not. */
+juce::Result write (const juce::MidiFile& midiFile, Synthesizer& synthesizer, double minimumSeconds, const juce::File& target, juce::OutputStream& stream);
 
 /** Once the notes are over, how long the sound may ring on at most. */
 constexpr double longestTailSeconds = 10.0;

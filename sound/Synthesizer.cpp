@@ -74,42 +74,42 @@ struct Synthesizer::Engine
     }
 };
 
-juce::String Synthesizer::checkSoundFont (const juce::File& file)
+juce::Result Synthesizer::checkSoundFont (const juce::File& file)
 {
     if (file.isDirectory())
-        return "it is a folder";
+        return juce::Result::fail ("it is a folder");
 
     if (! file.existsAsFile())
-        return "no such file";
+        return juce::Result::fail ("no such file");
 
     juce::FileInputStream stream (file);
 
     if (! stream.openedOk())
-        return "cannot be read (" + stream.getStatus().getErrorMessage() + ")";
+        return juce::Result::fail ("cannot be read (" + stream.getStatus().getErrorMessage() + ")");
 
     // A SoundFont 2 file is one RIFF chunk of form "sfbk" that fills the whole file.
     char header[12] = {};
 
     if (stream.read (header, sizeof (header)) != (int) sizeof (header) || std::memcmp (header, "RIFF", 4) != 0 || std::memcmp (header + 8, "sfbk", 4) != 0)
-        return "not a SoundFont 2 file";
+        return juce::Result::fail ("not a SoundFont 2 file");
 
     const auto declared = (juce::int64) littleEndian32 (header + 4) + 8;
 
     if (declared != file.getSize())
-        return "cut short or damaged: its header counts " + juce::String (declared) + " bytes, the file has " + juce::String (file.getSize());
+        return juce::Result::fail ("cut short or damaged: its header counts " + juce::String (declared) + " bytes, the file has " + juce::String (file.getSize()));
 
-    return {};
+    return juce::Result::ok();
 }
 
-std::unique_ptr<Synthesizer> Synthesizer::create (const Settings& settings, juce::String& whyNot)
+std::unique_ptr<Synthesizer> Synthesizer::create (const Settings& settings, juce::Result& loaded)
 {
-    const auto refuse = [&whyNot] (const juce::String& reason)
+    const auto refuse = [&loaded] (const juce::String& reason)
     {
-        whyNot = reason;
+        loaded = juce::Result::fail (reason);
         return std::unique_ptr<Synthesizer>();
     };
 
-    whyNot.clear();
+    loaded = juce::Result::ok();
 
     if (settings.program < 0 || settings.program > 127)
         return refuse ("program " + juce::String (settings.program) + " is not 0 to 127");
@@ -122,8 +122,8 @@ std::unique_ptr<Synthesizer> Synthesizer::create (const Settings& settings, juce
 
     const auto path = settings.soundFont.getFullPathName();
 
-    if (const auto problem = checkSoundFont (settings.soundFont); problem.isNotEmpty())
-        return refuse (path + ": " + problem);
+    if (const auto font = checkSoundFont (settings.soundFont); font.failed())
+        return refuse (path + ": " + font.getErrorMessage());
 
     routeSynthesizerLog();
     auto engine = std::make_unique<Engine>();

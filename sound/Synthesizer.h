@@ -41,14 +41,14 @@ public:
         juce::uint8 bytes[3];
     };
 
-    /** Loads the settings' sound font and sets every channel to the program; null, with one line
-        saying why in whyNot, when the font cannot be loaded or a setting is out of range. Prints
-        nothing: the synthesizer's own messages are collected. */
-    static std::unique_ptr<Synthesizer> create (const Settings& settings, juce::String& whyNot);
+    /** Loads the settings' sound font and sets every channel to the program; null, with loaded
+        failed and saying why in a line, when the font cannot be loaded or a setting is out of
+        range. Prints nothing: the synthesizer's own messages are collected. */
+    static std::unique_ptr<Synthesizer> create (const Settings& settings, juce::Result& loaded);
 
-    /** Why a file cannot be a sound font, read from its header without loading it (missing,
-        unreadable, not a SoundFont 2 file, cut short); empty when it looks whole. */
-    static juce::String checkSoundFont (const juce::File& file);
+    /** Whether a file looks like a whole sound font, read from its header without loading it, or
+        why not (missing, unreadable, not a SoundFont 2 file, cut short). */
+    static juce::Result checkSoundFont (const juce::File& file);
 
     ~Synthesizer();
 

@@ -126,11 +126,11 @@ void BuiltInSound::audioDeviceAboutToStart (juce::AudioIODevice* device)
     {
         auto atRate = settings;
         atRate.sampleRate = rate;
-        juce::String whyNot;
-        synthesizer = Synthesizer::create (atRate, whyNot);
+        auto loaded = juce::Result::ok();
+        synthesizer = Synthesizer::create (atRate, loaded);
 
         if (synthesizer == nullptr)
-            tell ("cannot play at " + juce::String (rate) + " Hz: " + whyNot);
+            tell ("cannot play at " + juce::String (rate) + " Hz: " + loaded.getErrorMessage());
     }
 
     sampleRate = rate;

@@ -57,8 +57,8 @@ CommandLine CommandLine::parse (const juce::StringArray& arguments)
         const auto path = arguments[++i];
         const auto file = juce::File::getCurrentWorkingDirectory().getChildFile (path);
 
-        if (const auto problem = WholeFile::checkTarget (file); problem.isNotEmpty())
-            return failure ("cannot record to " + file.getFullPathName() + ": " + problem);
+        if (const auto writable = WholeFile::checkTarget (file); writable.failed())
+            return failure ("cannot record to " + file.getFullPathName() + ": " + writable.getErrorMessage());
 
         commandLine.recordTo = file;
     }

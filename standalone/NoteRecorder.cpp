@@ -21,8 +21,8 @@ NoteRecorder::~NoteRecorder()
     // However long the file takes to write, the thread is never killed in the middle of it.
     stopThread (-1);
 
-    if (const auto problem = update(); problem.isNotEmpty())
-        std::cerr << "Could not write the recording " << target.getFullPathName() << ": " << problem << std::endl;
+    if (const auto written = update(); written.failed())
+        std::cerr << "Could not write the recording " << target.getFullPathName() << ": " << written.getErrorMessage() << std::endl;
 }
 
 void NoteRecorder::tickStarted()
@@ -42,7 +42,7 @@ void NoteRecorder::requestUpdate()
     notify();
 }
 
-juce::String NoteRecorder::update()
+juce::Result NoteRecorder::update()
 {
     const std::lock_guard<std::mutex> fileGuard (fileLock);
     std::vector<PlayedNote> arrived;
@@ -53,14 +53,14 @@ juce::String NoteRecorder::update()
     }
 
     if (arrived.empty() && writtenOnce)
-        return {};
+        return juce::Result::ok();
 
     for (const auto& played : arrived)
         performance.addNote ((double) played.tick / TempoMap::ticksPerBeat, played.channel, played.noteNumber, played.velocity);
 
-    const auto problem = performance.writeTo (target);
-    writtenOnce = writtenOnce || problem.isEmpty();
-    return problem;
+    const auto written = performance.writeTo (target);
+    writtenOnce = writtenOnce || written.wasOk();
+    return written;
 }
 
 void NoteRecorder::run()
@@ -71,8 +71,8 @@ void NoteRecorder::run()
     {
         wait (updateIntervalMs);
 
-        if (const auto problem = update(); problem.isNotEmpty())
-            std::cerr << "Could not write the recording " << target.getFullPathName() << ": " << problem << std::endl;
+        if (const auto written = update(); written.failed())
+            std::cerr << "Could not write the recording " << target.getFullPathName() << ": " << written.getErrorMessage() << std::endl;
     }
 }
 

@@ -32,8 +32,8 @@ public:
     /** Has the background thread bring the file up to date at once. */
     void requestUpdate();
 
-    /** Brings the file up to date before returning; returns why it could not, or an empty string. */
-    juce::String update();
+    /** Brings the file up to date before returning; fails, saying why, when it could not. */
+    juce::Result update();
 
     /** The recording of this process, if one was asked for, reached by every instrument it makes. */
     static NoteRecorder* getActive() noexcept;

@@ -12,10 +12,10 @@ StandaloneInstrument::StandaloneInstrument (MidiDevices& devices, const Synthesi
     , instrument (*this, std::make_unique<Physics::ProcessRandom>())
     , inputDevices (devices.createInputDevices())
     , soundSettings (sound)
-    , soundFontProblem (Synthesizer::checkSoundFont (sound.soundFont))
+    , soundFont (Synthesizer::checkSoundFont (sound.soundFont))
 {
-    if (soundFontProblem.isNotEmpty())
-        std::cerr << "Built-in sound: no sound font at " << sound.soundFont.getFullPathName() << " (" << soundFontProblem
+    if (soundFont.failed())
+        std::cerr << "Built-in sound: no sound font at " << sound.soundFont.getFullPathName() << " (" << soundFont.getErrorMessage()
                   << "); a General MIDI sound font package such as timgm6mb-soundfont puts one there" << std::endl;
 }
 
@@ -88,13 +88,13 @@ juce::Array<juce::MidiDeviceInfo> StandaloneInstrument::getAvailableInputs()
 juce::Array<juce::MidiDeviceInfo> StandaloneInstrument::getAvailableOutputs()
 {
     auto outputs = midiDevices.getAvailableOutputs();
-    outputs.add ({ soundFontProblem.isEmpty() ? BuiltInSound::name : BuiltInSound::nameWithoutSoundFont, BuiltInSound::identifier });
+    outputs.add ({ soundFont.wasOk() ? BuiltInSound::name : BuiltInSound::nameWithoutSoundFont, BuiltInSound::identifier });
     return outputs;
 }
 
 bool StandaloneInstrument::canChooseOutput (const juce::String& identifier)
 {
-    return identifier != BuiltInSound::identifier || soundFontProblem.isEmpty();
+    return identifier != BuiltInSound::identifier || soundFont.wasOk();
 }
 
 void StandaloneInstrument::setMidiInput (const juce::String& identifier)
@@ -201,7 +201,7 @@ void StandaloneInstrument::setMidiOutput (const juce::String& identifier)
 std::unique_ptr<NoteDestination> StandaloneInstrument::openBuiltInSound()
 {
     // Its entry cannot be chosen then; the reason was given when the instrument was made.
-    if (soundFontProblem.isNotEmpty())
+    if (soundFont.failed())
         return nullptr;
 
     if (audioDevices == nullptr)
@@ -216,12 +216,12 @@ std::unique_ptr<NoteDestination> StandaloneInstrument::openBuiltInSound()
     if (auto* device = audioDevices->getCurrentAudioDevice(); device != nullptr && device->isOpen())
         settings.sampleRate = device->getCurrentSampleRate();
 
-    juce::String whyNot;
-    auto synthesizer = Synthesizer::create (settings, whyNot);
+    auto loaded = juce::Result::ok();
+    auto synthesizer = Synthesizer::create (settings, loaded);
 
     if (synthesizer == nullptr)
     {
-        std::cerr << "Built-in sound: " << whyNot << std::endl;
+        std::cerr << "Built-in sound: " << loaded.getErrorMessage() << std::endl;
         return nullptr;
     }
 

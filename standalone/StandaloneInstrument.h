@@ -100,8 +100,8 @@ private:
     juce::Array<juce::MidiMessage> pendingMessages;
     const std::unique_ptr<MidiInputDevices> inputDevices;
     const Synthesizer::Settings soundSettings;
-    // Why the built-in sound cannot play, when there is no usable sound font; empty otherwise.
-    const juce::String soundFontProblem;
+    // Whether the built-in sound has a usable sound font, or why not.
+    const juce::Result soundFont;
     juce::AudioDeviceManager* audioDevices = nullptr;
     juce::PropertySet* hostSettings = nullptr;
     std::optional<juce::String> outputTakenUp;

@@ -82,7 +82,7 @@ TEST_F (Recording, TheFileHoldsEveryNoteAtItsTicksPlaceWithItsNoteOffAndNothingE
     recorder.record (3, 60, 100.0f);
     recorder.tickStarted();
     recorder.record (3, 64, 80.0f);
-    ASSERT_EQ (recorder.update(), "");
+    ASSERT_EQ (recorder.update().getErrorMessage(), "");
 
     const auto midi = readMidiFile (target);
     ASSERT_EQ (midi.getNumTracks(), 2);
@@ -125,7 +125,7 @@ TEST_F (Recording, AWriteThatFailsHalfwayLeavesThePreviousFileWholeAndNothingBes
 {
     PerformanceFile previous;
     previous.addNote (0.0, 1, 60, 100.0f);
-    ASSERT_EQ (previous.writeTo (target), "");
+    ASSERT_EQ (previous.writeTo (target).getErrorMessage(), "");
     juce::MemoryBlock before;
     ASSERT_TRUE (target.loadFileAsData (before));
 
@@ -137,7 +137,7 @@ TEST_F (Recording, AWriteThatFailsHalfwayLeavesThePreviousFileWholeAndNothingBes
 
     {
         const FileSizeLimit fullDisk ((rlim_t) before.getSize() + 4096);
-        EXPECT_NE (longer.writeTo (target), "");
+        EXPECT_NE (longer.writeTo (target).getErrorMessage(), "");
     }
 
     juce::MemoryBlock after;
@@ -162,7 +162,7 @@ TEST_F (Recording, ATargetThatCannotBeWrittenIsNamedWithItsReason)
     };
 
     for (const auto& row : cases)
-        EXPECT_EQ (WholeFile::checkTarget (row.file), row.reason) << row.file.getFullPathName();
+        EXPECT_EQ (WholeFile::checkTarget (row.file).getErrorMessage(), row.reason) << row.file.getFullPathName();
 
     EXPECT_FALSE (target.exists());
 }
@@ -215,7 +215,7 @@ TEST_F (RecordingEditor, NotesAreRecordedWithTheOutputsBytesWhetherOrNotAnOutput
         tick (50);
 
         // No output open: the recording alone heard the first ball.
-        ASSERT_EQ (recorder.update(), "");
+        ASSERT_EQ (recorder.update().getErrorMessage(), "");
         ASSERT_FALSE (notesIn (readMidiFile (file.getFile())).empty());
 
         instrument().setMidiOutput ("synth-id");

@@ -43,7 +43,7 @@ juce::MemoryBlock bytesOf (const PerformanceFile& performance)
 RenderScript scriptOf (const char* text)
 {
     auto script = RenderScript::parse (text);
-    EXPECT_EQ (script.error, "");
+    EXPECT_EQ (script.outcome.getErrorMessage(), "");
     return script;
 }
 
@@ -66,7 +66,7 @@ constexpr auto everyAction = "# Every action once.\n"
 TEST (RenderScript, ReadsEveryActionAndSkipsCommentsAndBlankLines)
 {
     const auto script = RenderScript::parse (everyAction);
-    ASSERT_EQ (script.error, "");
+    ASSERT_EQ (script.outcome.getErrorMessage(), "");
     ASSERT_EQ (script.actions.size(), 12u);
 
     const auto& note = script.actions[2];
@@ -110,7 +110,7 @@ TEST (RenderScript, NamesTheLineAndTheFaultOfABadScript)
     for (const auto& row : cases)
     {
         const auto script = RenderScript::parse (row.text);
-        EXPECT_EQ (script.error, row.error) << row.text;
+        EXPECT_EQ (script.outcome.getErrorMessage(), row.error) << row.text;
         EXPECT_TRUE (script.actions.empty()) << row.text;
     }
 }

@@ -6,9 +6,9 @@ namespace
 {
 std::unique_ptr<Synthesizer> makeSynthesizer()
 {
-    juce::String whyNot;
-    auto synthesizer = Synthesizer::create ({}, whyNot);
-    EXPECT_EQ (whyNot, "");
+    auto loaded = juce::Result::ok();
+    auto synthesizer = Synthesizer::create ({}, loaded);
+    EXPECT_EQ (loaded.getErrorMessage(), "");
     return synthesizer;
 }
 
@@ -153,8 +153,9 @@ TEST (Synthesizer, BadSettingsAndFilesAreRefusedWithOneReasonAndNothingPrinted)
     {
         testing::internal::CaptureStderr();
         testing::internal::CaptureStdout();
-        juce::String whyNot;
-        EXPECT_EQ (Synthesizer::create (settings, whyNot), nullptr) << reason;
+        auto loaded = juce::Result::ok();
+        EXPECT_EQ (Synthesizer::create (settings, loaded), nullptr) << reason;
+        const auto whyNot = loaded.getErrorMessage();
         EXPECT_TRUE (whyNot.startsWith (reason)) << whyNot;
         EXPECT_FALSE (whyNot.containsChar ('\n')) << whyNot;
         EXPECT_EQ (testing::internal::GetCapturedStdout(), "") << reason;
@@ -164,8 +165,8 @@ TEST (Synthesizer, BadSettingsAndFilesAreRefusedWithOneReasonAndNothingPrinted)
     // The system's font is taken, at every program.
     for (const auto program : { 0, 12, 127 })
     {
-        juce::String whyNot;
-        EXPECT_NE (Synthesizer::create (withProgram (program), whyNot), nullptr) << whyNot;
+        auto loaded = juce::Result::ok();
+        EXPECT_NE (Synthesizer::create (withProgram (program), loaded), nullptr) << loaded.getErrorMessage();
     }
 }
 

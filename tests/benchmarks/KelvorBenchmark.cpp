@@ -393,12 +393,12 @@ void measureRecording()
     }
 
     std::vector<double> updates;
-    juce::String problem;
+    auto written = juce::Result::ok();
 
     for (auto i = 0; i < 5; ++i)
     {
         const auto updateStart = Clock::now();
-        problem = recorder.update();
+        written = recorder.update();
         updates.push_back (millisecondsSince (updateStart));
         // Each update after the first has a few seconds' notes more, as it would while playing.
         for (auto j = 0; j < 500; ++j)
@@ -410,8 +410,8 @@ void measureRecording()
         }
     }
 
-    if (problem.isNotEmpty())
-        std::cout << "| The recording could not be written: " << problem << " |" << std::endl;
+    if (written.failed())
+        std::cout << "| The recording could not be written: " << written.getErrorMessage() << " |" << std::endl;
 
     // Notes played while the file is being brought up to date on another thread.
     std::atomic<bool> updating { true };
@@ -475,32 +475,32 @@ void measureRendering()
             const auto start = Clock::now();
             Renderer renderer (1, 1);
             renderer.render (script, seconds);
-            juce::String problem;
+            auto written = juce::Result::ok();
 
             if (SoundFile::isAudioFile (file.getFile()))
             {
-                juce::String whyNot;
-                auto synthesizer = Synthesizer::create ({}, whyNot);
+                auto loaded = juce::Result::ok();
+                auto synthesizer = Synthesizer::create ({}, loaded);
 
                 if (synthesizer == nullptr)
                 {
-                    std::cout << "| The built-in sound cannot play: " << whyNot << " |" << std::endl;
+                    std::cout << "| The built-in sound cannot play: " << loaded.getErrorMessage() << " |" << std::endl;
                     return;
                 }
 
-                problem = WholeFile::write (file.getFile(), [&] (juce::OutputStream& stream)
+                written = WholeFile::write (file.getFile(), [&] (juce::OutputStream& stream)
                                             { return SoundFile::write (renderer.getPerformance().toMidiFile(), *synthesizer, seconds, file.getFile(), stream); });
             }
             else
             {
-                problem = renderer.getPerformance().writeTo (file.getFile());
+                written = renderer.getPerformance().writeTo (file.getFile());
             }
 
             speeds.push_back (seconds * 1000.0 / millisecondsSince (start));
             notes = (int) SoundFile::notesOf (renderer.getPerformance().toMidiFile(), Synthesizer::defaultSampleRate).size() / 2;
 
-            if (problem.isNotEmpty())
-                std::cout << "| The file could not be written: " << problem << " |" << std::endl;
+            if (written.failed())
+                std::cout << "| The file could not be written: " << written.getErrorMessage() << " |" << std::endl;
         }
 
         printRow ("Render: " + std::to_string ((int) seconds / 60) + " min, 100 balls at pi/2 rad/s, " + std::to_string ((int) (notes / seconds)) + " notes/s, to " + juce::String (extension).substring (1).toUpperCase().toStdString() + " (x real time)",
