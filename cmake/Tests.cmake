@@ -38,6 +38,8 @@ kelvor_add_test_binary(KelvorUnitTests
     tests/PolygonTests.cpp
     tests/WorldTests.cpp
     tests/OutputTests.cpp
+    tests/TimedMidiSenderTests.cpp
+    tests/DeviceFollowingTests.cpp
     tests/DrawingTests.cpp
     tests/NoteStrategyTests.cpp
     tests/KeyAndMouseTests.cpp

@@ -11,22 +11,39 @@ juce::String identifierAt (const juce::Array<juce::MidiDeviceInfo>& devices, int
 DeviceBoxes::DeviceBoxes (StandaloneInstrument& instrumentToChooseFor)
     : instrument (instrumentToChooseFor)
 {
-    fill (midiInputBox, listedMidiInputs, instrument.getAvailableInputs(), "No Midi Inputs Enabled", [] (const juce::String&)
-          { return true; });
+    midiInputBox.comboBox.setTextWhenNoChoicesAvailable ("No Midi Inputs Enabled");
     midiInputBox.comboBox.onChange = [this]
     { instrument.setMidiInput (identifierAt (listedMidiInputs, midiInputBox.comboBox.getSelectedItemIndex())); };
 
-    fill (midiOutputBox, listedMidiOutputs, instrument.getAvailableOutputs(), "No Midi Outputs Enabled", [this] (const juce::String& identifier)
-          { return instrument.canChooseOutput (identifier); });
+    midiOutputBox.comboBox.setTextWhenNoChoicesAvailable ("No Midi Outputs Enabled");
     midiOutputBox.comboBox.onChange = [this]
     { instrument.setMidiOutput (identifierAt (listedMidiOutputs, midiOutputBox.comboBox.getSelectedItemIndex())); };
 
-    settingsChanged();
+    for (auto* box : { &midiInputBox, &midiOutputBox })
+        box->comboBox.addMouseListener (this, false);
+
+    list (true);
 }
 
-void DeviceBoxes::fill (ComboBoxWithLabel& box, juce::Array<juce::MidiDeviceInfo>& listed, const juce::Array<juce::MidiDeviceInfo>& devices, const juce::String& textWhenEmpty, const std::function<bool (const juce::String&)>& canChoose)
+DeviceBoxes::~DeviceBoxes()
 {
-    box.comboBox.setTextWhenNoChoicesAvailable (textWhenEmpty);
+    for (auto* box : { &midiInputBox, &midiOutputBox })
+        box->comboBox.removeMouseListener (this);
+}
+
+void DeviceBoxes::mouseDown (const juce::MouseEvent&)
+{
+    // The box counts as open already, and builds its list from its items only after this.
+    instrument.followDevices();
+    list (true);
+}
+
+void DeviceBoxes::fill (ComboBoxWithLabel& box, juce::Array<juce::MidiDeviceInfo>& listed, const juce::Array<juce::MidiDeviceInfo>& devices, const std::function<bool (const juce::String&)>& canChoose)
+{
+    if (devices == listed && box.comboBox.getNumItems() == devices.size())
+        return;
+
+    box.comboBox.clear (juce::dontSendNotification);
     listed = devices;
 
     for (auto i = 0; i < devices.size(); ++i)
@@ -36,10 +53,35 @@ void DeviceBoxes::fill (ComboBoxWithLabel& box, juce::Array<juce::MidiDeviceInfo
     }
 }
 
+void DeviceBoxes::show (ComboBoxWithLabel& box, const juce::Array<juce::MidiDeviceInfo>& listed, const std::optional<juce::MidiDeviceInfo>& chosen)
+{
+    // A chosen device that is gone shows nothing until it is back.
+    auto index = -1;
+
+    for (auto i = 0; chosen && i < listed.size(); ++i)
+        if (listed.getReference (i).identifier == chosen->identifier)
+            index = i;
+
+    if (index != box.comboBox.getSelectedItemIndex())
+        box.comboBox.setSelectedItemIndex (index, juce::dontSendNotification);
+}
+
 void DeviceBoxes::settingsChanged()
 {
-    if (const auto taken = instrument.getOutputTakenUp())
-        for (auto i = 0; i < listedMidiOutputs.size(); ++i)
-            if (listedMidiOutputs.getReference (i).identifier == *taken)
-                midiOutputBox.comboBox.setSelectedItemIndex (i, juce::dontSendNotification);
+    list (false);
+}
+
+void DeviceBoxes::list (bool evenWhenOpen)
+{
+    // An open list is left as it is: it was filled when it opened.
+    if (evenWhenOpen || ! midiInputBox.comboBox.isPopupActive())
+        fill (midiInputBox, listedMidiInputs, instrument.getAvailableInputs(), [] (const juce::String&)
+              { return true; });
+
+    if (evenWhenOpen || ! midiOutputBox.comboBox.isPopupActive())
+        fill (midiOutputBox, listedMidiOutputs, instrument.getAvailableOutputs(), [this] (const juce::String& identifier)
+              { return instrument.canChooseOutput (identifier); });
+
+    show (midiInputBox, listedMidiInputs, instrument.getDeviceChoices().getLastInput());
+    show (midiOutputBox, listedMidiOutputs, instrument.getDeviceChoices().getOutput());
 }

@@ -82,15 +82,30 @@ void StandaloneInstrument::setOutputChannel (int channel)
 //==============================================================================
 juce::Array<juce::MidiDeviceInfo> StandaloneInstrument::getAvailableInputs()
 {
-    return midiDevices.getAvailableInputs();
+    auto inputs = midiDevices.getAvailableInputs();
+    inputs.add ({ OwnPort::name, OwnPort::identifier });
+    return inputs;
 }
 
 juce::Array<juce::MidiDeviceInfo> StandaloneInstrument::getAvailableOutputs()
 {
     auto outputs = midiDevices.getAvailableOutputs();
     outputs.add ({ soundFont.wasOk() ? BuiltInSound::name : BuiltInSound::nameWithoutSoundFont, BuiltInSound::identifier });
+    outputs.add ({ OwnPort::name, OwnPort::identifier });
     return outputs;
 }
+
+namespace
+{
+juce::MidiDeviceInfo findIn (const juce::Array<juce::MidiDeviceInfo>& devices, const juce::String& identifier)
+{
+    for (const auto& device : devices)
+        if (device.identifier == identifier)
+            return device;
+
+    return { identifier, identifier };
+}
+} // namespace
 
 bool StandaloneInstrument::canChooseOutput (const juce::String& identifier)
 {
@@ -110,6 +125,12 @@ void StandaloneInstrument::setMidiInput (const juce::String& identifier)
         inputDevices->setMidiInputDeviceEnabled (identifier, true);
 
     inputDevices->addMidiInputDeviceCallback (identifier, this);
+
+    if (inputDevices->isMidiInputDeviceEnabled (identifier))
+    {
+        deviceChoices.inputChosen (findIn (getAvailableInputs(), identifier));
+        keepDeviceChoices();
+    }
 }
 
 void StandaloneInstrument::handleIncomingMidiMessage (juce::MidiInput*, const juce::MidiMessage& message)
@@ -174,28 +195,78 @@ void StandaloneInstrument::setClock (Clock clock)
 //==============================================================================
 void StandaloneInstrument::setMidiOutput (const juce::String& identifier)
 {
-    const auto builtInSound = identifier == BuiltInSound::identifier;
-    std::unique_ptr<NoteDestination> opened;
-
-    if (builtInSound)
-        opened = openBuiltInSound();
-    else if (auto device = midiDevices.openOutput (identifier))
-        opened = std::make_unique<NoteOutput> (std::move (device));
-
     // The previous output goes only now, ending the notes it still had waiting.
-    output = std::move (opened);
+    output = openOutput (identifier);
     outputTakenUp.reset();
 
-    if (output == nullptr && ! builtInSound)
-        std::cerr << "Error opening midioutput device " << identifier << std::endl;
+    if (output != nullptr)
+        deviceChoices.outputChosen (findIn (getAvailableOutputs(), identifier));
+    else
+        deviceChoices.outputChosen (std::nullopt);
 
+    keepDeviceChoices();
+}
+
+std::unique_ptr<NoteDestination> StandaloneInstrument::openOutput (const juce::String& identifier)
+{
+    if (identifier == BuiltInSound::identifier)
+        return openBuiltInSound();
+
+    if (auto device = midiDevices.openOutput (identifier))
+        return std::make_unique<NoteOutput> (std::move (device));
+
+    std::cerr << "Error opening midioutput device " << identifier << std::endl;
+    return nullptr;
+}
+
+void StandaloneInstrument::keepDeviceChoices()
+{
     if (hostSettings != nullptr)
+        deviceChoices.keepIn (*hostSettings);
+}
+
+void StandaloneInstrument::followDevices()
+{
+    const auto inputs = getAvailableInputs();
+    const auto outputs = getAvailableOutputs();
+
+    for (const auto& change : deviceChoices.follow (outputs, inputs))
+        followChange (change);
+
+    if (inputs != followedInputs || outputs != followedOutputs)
     {
-        if (builtInSound && output != nullptr)
-            hostSettings->setValue (outputSetting, builtInSoundValue);
-        else
-            hostSettings->removeValue (outputSetting);
+        followedInputs = inputs;
+        followedOutputs = outputs;
+        notifySettingsChanged();
     }
+}
+
+void StandaloneInstrument::followChange (const DeviceChoices::Change& change)
+{
+    const auto box = change.isOutput ? "Midi out" : "Midi in";
+    const auto named = juce::String (box) + ": \"" + change.device.name + "\" ";
+
+    if (change.isOutput)
+    {
+        // Notes played while it is gone are dropped, not kept for later: late, they would be noise.
+        output.reset();
+
+        if (change.isBack)
+            output = openOutput (change.device.identifier);
+    }
+    else
+    {
+        inputDevices->removeMidiInputDeviceCallback (change.previousIdentifier, this);
+        inputDevices->setMidiInputDeviceEnabled (change.previousIdentifier, false);
+
+        if (change.isBack)
+        {
+            inputDevices->setMidiInputDeviceEnabled (change.device.identifier, true);
+            inputDevices->addMidiInputDeviceCallback (change.device.identifier, this);
+        }
+    }
+
+    std::cerr << named << (change.isBack ? "is back" : "has gone; its notes are left out until it is back") << std::endl;
 }
 
 std::unique_ptr<NoteDestination> StandaloneInstrument::openBuiltInSound()
@@ -233,16 +304,24 @@ void StandaloneInstrument::attachToHost (juce::AudioDeviceManager& devices, juce
     audioDevices = &devices;
     hostSettings = settings;
 
-    if (output != nullptr || settings == nullptr || settings->getValue (outputSetting) != builtInSoundValue || ! canChooseOutput (BuiltInSound::identifier))
+    if (settings == nullptr)
         return;
 
-    setMidiOutput (BuiltInSound::identifier);
+    const auto kept = DeviceChoices::keptIn (*settings, getAvailableOutputs(), getAvailableInputs());
 
-    if (output != nullptr)
+    if (output == nullptr && kept.output && canChooseOutput (kept.output->identifier))
     {
-        outputTakenUp = BuiltInSound::identifier;
-        notifySettingsChanged();
+        setMidiOutput (kept.output->identifier);
+
+        if (output != nullptr)
+            outputTakenUp = kept.output->identifier;
     }
+
+    if (! deviceChoices.getLastInput())
+        for (const auto& input : kept.inputs)
+            setMidiInput (input.identifier);
+
+    notifySettingsChanged();
 }
 
 void StandaloneInstrument::sendNoteOnMessage (int noteNumber, float velocity)

@@ -1,8 +1,10 @@
 #pragma once
 
+#include "DeviceChoices.h"
 #include "MidiClockFollower.h"
 #include "MidiDevices.h"
 #include "NoteDestination.h"
+#include "RepeatingCall.h"
 #include "TickTimer.h"
 
 #include <core/Clock.h>
@@ -57,28 +59,32 @@ public:
     int getMidiInputChannel() const noexcept { return instrument.getMidiInputChannel(); }
     int getMidiOutputChannel() const noexcept { return midiOutputChannel; }
 
-    /** The system's MIDI inputs present now, in its order. */
+    /** The system's MIDI inputs present now, in its order, then the instrument's own port. */
     juce::Array<juce::MidiDeviceInfo> getAvailableInputs();
-    /** The system's MIDI outputs, then the built-in sound. */
+    /** The system's MIDI outputs, then the built-in sound, then the instrument's own port. */
     juce::Array<juce::MidiDeviceInfo> getAvailableOutputs();
     /** Every output but the built-in sound without a usable sound font. */
     bool canChooseOutput (const juce::String& identifier);
     /** Enables the MIDI input with this identifier and listens to it, as well as to those chosen before. */
     void setMidiInput (const juce::String& identifier);
     /** Opens the MIDI output with this identifier, or the built-in sound, in place of the current
-        one; whether the built-in sound is chosen is kept in the host's settings. */
+        one; the choices are kept in the host's settings. */
     void setMidiOutput (const juce::String& identifier);
     /** The output the instrument took up itself (the choice kept from the last run), if it did. */
     std::optional<juce::String> getOutputTakenUp() const { return outputTakenUp; }
+    /** What was chosen in the boxes, followed as devices come and go. */
+    const DeviceChoices& getDeviceChoices() const noexcept { return deviceChoices; }
+
+    /** A chosen device that went away is closed (its notes dropped until it is back), one that
+        came back is opened again, each with a line on standard error; when the lists changed the
+        window is told. Every followIntervalMs, and when a box opens. */
+    void followDevices();
+    static constexpr int followIntervalMs = 1000;
 
     /** The standalone host's audio devices, which the built-in sound plays on, and its settings
-        file, which keeps the choice of the built-in sound; with the choice kept from the last run,
-        the built-in sound plays from now on. Both outlive the instrument. */
+        file, which keeps the choices of the boxes; the output and inputs kept from the last run
+        that are present now are taken up. Both outlive the instrument. */
     void attachToHost (juce::AudioDeviceManager& audioDevices, juce::PropertySet* settings);
-
-    /** The settings file's key for the output chosen, and its value for the built-in sound. */
-    static constexpr auto outputSetting = "midiOutput";
-    static constexpr auto builtInSoundValue = "built-in sound";
 
     /** Queues a message from an input; called on the MIDI input thread. */
     void handleIncomingMidiMessage (juce::MidiInput* source, const juce::MidiMessage& message) override;
@@ -105,14 +111,23 @@ private:
     juce::AudioDeviceManager* audioDevices = nullptr;
     juce::PropertySet* hostSettings = nullptr;
     std::optional<juce::String> outputTakenUp;
+    DeviceChoices deviceChoices;
+    // The lists as the window was last told of them.
+    juce::Array<juce::MidiDeviceInfo> followedInputs, followedOutputs;
     std::unique_ptr<NoteDestination> output;
     int midiOutputChannel = 1;
     Clock clockSource = Clock::free;
     MidiClockFollower midiClock;
     int leftOutClockTicks = 0;
+    // Last: it calls into everything above.
+    RepeatingCall deviceFollower { followIntervalMs, [this]
+                                   { followDevices(); } };
 
     void showChangeWithoutClock();
     std::unique_ptr<NoteDestination> openBuiltInSound();
+    std::unique_ptr<NoteDestination> openOutput (const juce::String& identifier);
+    void keepDeviceChoices();
+    void followChange (const DeviceChoices::Change& change);
 
     JUCE_DECLARE_WEAK_REFERENCEABLE (StandaloneInstrument)
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (StandaloneInstrument)

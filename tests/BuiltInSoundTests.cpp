@@ -51,7 +51,7 @@ protected:
 
 TEST_F (BuiltInSoundChoice, IsOfferedAfterTheMidiOutputsAndOnceChosenPlaysTheWorldsNotes)
 {
-    ASSERT_EQ (outputBox().getNumItems(), 3);
+    ASSERT_EQ (outputBox().getNumItems(), 4);
     EXPECT_EQ (outputBox().getItemText (2), "Built-in sound");
     EXPECT_TRUE (outputBox().isItemEnabled (3));
     EXPECT_EQ (outputBox().getSelectedId(), 0);
@@ -216,13 +216,19 @@ TEST_F (BuiltInSoundChoice, ChoiceIsKeptInTheSettingsAndTakenUpAtTheNextStart)
     instrument().sendNoteOnMessage (60, 100.0f);
     EXPECT_GT (peak (device().play (tenthOfASecond)), 0.01f);
 
-    // A MIDI output chosen instead is not taken up: the box starts empty again.
+    // A MIDI output chosen instead is kept by its name, and taken up in the sound's place.
     pickOutput (1);
-    EXPECT_FALSE (settings.containsKey ("midiOutput"));
+    EXPECT_EQ (settings.getValue ("midiOutput"), "device:" + outputBox().getItemText (1));
     restart();
-    EXPECT_EQ (outputBox().getSelectedId(), 0);
+    EXPECT_EQ (outputBox().getSelectedItemIndex(), 1);
     instrument().sendNoteOnMessage (60, 100.0f);
     EXPECT_EQ (peak (device().play (tenthOfASecond)), 0.0f);
+    EXPECT_EQ (midi.getNumOpenOutputs(), 1);
+
+    // Gone by the next start, it is not taken up: the box starts empty.
+    midi.removeOutput (midi.getAvailableOutputs()[1].identifier);
+    restart();
+    EXPECT_EQ (outputBox().getSelectedId(), 0);
     EXPECT_EQ (midi.getNumOpenOutputs(), 0);
 }
 

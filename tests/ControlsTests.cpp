@@ -76,10 +76,11 @@ TEST_F (Controls, SixBoxesSitInTheirRowsAtFiveHundredPixels)
 
 TEST_F (Controls, StartWithTheirItemsAndOnlyTheScaleChosen)
 {
-    EXPECT_EQ (itemTexts (midiInputBox().comboBox), (std::vector<juce::String> { "Keyboard", "Sequencer" }));
-    EXPECT_EQ (itemIds (midiInputBox().comboBox), (std::vector<int> { 1, 2 }));
-    // The system's outputs, then the instrument's own sound.
-    EXPECT_EQ (itemTexts (midiOutputBox().comboBox), (std::vector<juce::String> { "Synth", "Drum machine", "Built-in sound" }));
+    // The system's inputs, then the instrument's own port.
+    EXPECT_EQ (itemTexts (midiInputBox().comboBox), (std::vector<juce::String> { "Keyboard", "Sequencer", "Kelvor Project" }));
+    EXPECT_EQ (itemIds (midiInputBox().comboBox), (std::vector<int> { 1, 2, 3 }));
+    // The system's outputs, then the instrument's own sound, then its own port.
+    EXPECT_EQ (itemTexts (midiOutputBox().comboBox), (std::vector<juce::String> { "Synth", "Drum machine", "Built-in sound", "Kelvor Project" }));
 
     std::vector<juce::String> channels;
     std::vector<int> channelIds;
@@ -207,10 +208,12 @@ TEST (ControlsWithoutDevices, DeviceBoxesSayThereIsNothingToChooseButTheBuiltInS
     const std::unique_ptr<juce::AudioProcessorEditor> window (processor.createEditorIfNeeded());
     auto& editor = dynamic_cast<KelvorAudioProcessorEditor&> (*window);
 
-    EXPECT_EQ (editor.getBoxes()[0]->comboBox.getNumItems(), 0);
+    EXPECT_EQ (editor.getBoxes()[0]->comboBox.getNumItems(), 1);
+    EXPECT_EQ (editor.getBoxes()[0]->comboBox.getItemText (0), "Kelvor Project");
     EXPECT_EQ (editor.getBoxes()[0]->comboBox.getTextWhenNoChoicesAvailable(), "No Midi Inputs Enabled");
-    EXPECT_EQ (editor.getBoxes()[2]->comboBox.getNumItems(), 1);
+    EXPECT_EQ (editor.getBoxes()[2]->comboBox.getNumItems(), 2);
     EXPECT_EQ (editor.getBoxes()[2]->comboBox.getItemText (0), "Built-in sound");
+    EXPECT_EQ (editor.getBoxes()[2]->comboBox.getItemText (1), "Kelvor Project");
     EXPECT_EQ (editor.getBoxes()[2]->comboBox.getTextWhenNoChoicesAvailable(), "No Midi Outputs Enabled");
     EXPECT_EQ (editor.getWorld().getPolygon().numSides, 3);
 }

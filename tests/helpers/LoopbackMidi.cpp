@@ -248,8 +248,8 @@ juce::Array<juce::MidiDeviceInfo> LoopbackMidi::getAvailableInputs()
 bool LoopbackMidi::isInputPresent (const juce::String& identifier) const
 {
     const std::lock_guard<std::mutex> guard (lock);
-    return std::any_of (inputs.begin(), inputs.end(), [&] (const auto& info)
-                        { return info.identifier == identifier; });
+    return identifier == OwnPort::identifier || std::any_of (inputs.begin(), inputs.end(), [&] (const auto& info)
+                                                             { return info.identifier == identifier; });
 }
 
 std::unique_ptr<MidiInputDevices> LoopbackMidi::createInputDevices()
@@ -336,8 +336,9 @@ std::unique_ptr<MidiOutputDevice> LoopbackMidi::openOutput (const juce::String& 
     {
         const std::lock_guard<std::mutex> guard (lock);
 
-        if (identifier.isEmpty() || ! std::any_of (outputs.begin(), outputs.end(), [&] (const auto& info)
-                                                   { return info.identifier == identifier; }))
+        // The instrument's own port is made whenever it is asked for, as the system's would be.
+        if (identifier != OwnPort::identifier && (identifier.isEmpty() || ! std::any_of (outputs.begin(), outputs.end(), [&] (const auto& info)
+                                                                                         { return info.identifier == identifier; })))
             return nullptr;
 
         ++numOpenOutputs;

@@ -12,7 +12,8 @@
     thread writes each queued message when its time comes and drops the rest when stopped) and
     record everything they write, with the time it would have reached the wire. Inputs deliver
     what a test sends them from a background thread, as a real input's thread would, to every
-    editor that enabled them, through the same registration rules as JUCE's device manager. */
+    editor that enabled them, through the same registration rules as JUCE's device manager. The
+    instrument's own port opens whenever asked for, in and out, under OwnPort::identifier. */
 class LoopbackMidi final : public MidiDevices
 {
 public:
