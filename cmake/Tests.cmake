@@ -75,6 +75,12 @@ kelvor_add_e2e_test(UnreadableStateFilesAreReported unreadable_state_test.sh)
 kelvor_add_e2e_test(WindowAnswersAtOnceWithABurstOfBallsSpinning overload_test.sh)
 kelvor_add_e2e_test(RecordingHoldsWhatWasPlayedHoweverTheApplicationEnds record_test.sh)
 kelvor_add_e2e_test(ClockIsChosenInTheOptionsMenuAndKept clock_test.sh)
+
+# The standalone on a real ALSA sequencer, in a virtual machine booted for the test.
+add_test(NAME RealMidi.NotesReachOtherProgramsThroughTheSystemsSequencer
+    COMMAND "${CMAKE_CURRENT_SOURCE_DIR}/tests/vm/midi_test.sh"
+            "$<TARGET_FILE:Kelvor_Standalone>" "${CMAKE_CURRENT_BINARY_DIR}/vm-artifacts")
+set_tests_properties(RealMidi.NotesReachOtherProgramsThroughTheSystemsSequencer PROPERTIES TIMEOUT 900 LABELS vm)
 kelvor_add_e2e_test(BuiltInSoundPlaysEveryNoteOnJackAndIsKept sound_test.sh)
 # It lines the recorded audio up with the printed notes in time and chooses from the window's menus
 # as a user does: under a sanitizer the window runs several times slower than that allows, so only

@@ -33,6 +33,9 @@ test_packages=(
     # Read the audio the built-in sound plays: Python's wave with numpy, sox and flac for FLAC files;
     # the window's sound is recorded from the same JACK server by the same client.
     python3-numpy sox flac
+    # A real ALSA sequencer: Debian's kernel (whose modules hold the sequencer and the virtual MIDI
+    # devices) under qemu, a static busybox for its boot image, and ALSA's own MIDI tools.
+    qemu-system-x86 linux-image-amd64 busybox-static alsa-utils
 )
 
 fuzz_packages=(

@@ -506,3 +506,31 @@ cancel_file_dialog()
     read -r dx dy dw dh < <(window_geometry "$dialog")
     click_until "$((dx + dw - 148))" "$((dy + dh - 24))" no_window "^$1\$" || fail "the '$1' dialog did not cancel"
 }
+
+# Opens the drop-down list at an editor point and clicks the item that reads $3, found in the open
+# list by its text, not by its place: the items a device list holds depend on the system. Waits
+# until the box shows it, its text starting at editor x $4 and $5 pixels wide.
+choose_in_box_by_text()
+{
+    local x="$1" y="$2" text="$3" menu mx my mw mh row="" deadline
+    click_editor "$x" "$y"
+    menu="$(wait_for_window '^menu$')" || fail "the list at $x,$y did not open"
+    deadline=$((SECONDS + SCREEN_WAIT_SECONDS))
+    # The list may be drawn a moment after it opens.
+    while [ -z "$row" ] && [ "$SECONDS" -lt "$deadline" ]; do
+        read -r mx my mw mh < <(window_geometry "$menu")
+        import -window root -crop "${mw}x${mh}+${mx}+${my}" +repage "$ARTIFACTS/list-$x-$y.png"
+        row="$("$E2E_DIR/list_row.py" "$ARTIFACTS/list-$x-$y.png" "$text")"
+    done
+    [ -n "$row" ] || fail "the list at $x,$y has no item '$text' (last in list-$x-$y.png)"
+    # A list only just under the pointer may miss the click (the pointer's arrival is what
+    # highlights the item): clicked again while it stays open.
+    xdotool mousemove "$((mx + mw / 2))" "$((my + row))"
+    for _ in 1 2 3; do
+        sleep 0.2
+        xdotool click 1
+        window_gone_within '^menu$' "$((SCREEN_WAIT_SECONDS / 6))" && break
+    done
+    wait_for_window_gone '^menu$'
+    expect_on_screen "box-$x-$y.png" "the box at $x,$y after choosing '$text'" text_is "$text" "$4" "$((y - 8))" "$5" 16
+}

@@ -78,7 +78,7 @@ point_at_window '^Kelvor Information$'
 press_keys Escape
 wait_for_window_gone '^Kelvor Information$'
 
-# The boxes: with no MIDI devices the device lists offer nothing; the others take a choice.
+# The boxes: with no MIDI devices the Midi in list offers only the own port; the others take a choice.
 click_editor 183 10
 wait_for_window '^menu$' >/dev/null || fail "the Midi in list did not open"
 screenshot "midi-in-list.png"

@@ -75,9 +75,10 @@ choose_built_in_sound()
 {
     click_editor 183 30
     wait_for_window '^menu$' >/dev/null || fail "the Midi out list did not open"
-    # The open list takes the keys that reach the application's window.
+    # The open list takes the keys that reach the application's window. With nothing chosen, Up
+    # reaches the last item, the own port; the built-in sound comes before it.
     wait_for_focus "$APP_PID" "the Midi out list" getwindowpid
-    xdotool key --delay 50 Up Return
+    xdotool key --delay 50 Up Up Return
     wait_for_window_gone '^menu$'
 }
 
