@@ -164,3 +164,18 @@ TEST_F (DeviceFollowing, TheOwnPortPlaysOutAndTakesNotesInAsADeviceDoes)
     EXPECT_EQ (midi.getWrittenMessages()[0].deviceIdentifier, OwnPort::identifier);
     EXPECT_EQ (midi.getWrittenMessages()[0].bytes[1], 64);
 }
+
+TEST_F (DeviceFollowing, AHundredDevicesComingAtOnceAreListedAndTheChoiceStays)
+{
+    instrument().setMidiOutput ("drums-id");
+
+    for (auto i = 0; i < 100; ++i)
+        midi.addOutput ("Port " + juce::String (i), "port-" + juce::String (i));
+
+    instrument().followDevices();
+    auto& outputBox = editor->getBoxes()[2]->comboBox;
+    EXPECT_EQ (outputBox.getNumItems(), 104);
+    EXPECT_EQ (outputBox.getItemText (101), "Port 99");
+    EXPECT_EQ (outputBox.getText(), "Drum machine");
+    EXPECT_EQ (midi.getNumOpenOutputs(), 1);
+}

@@ -97,6 +97,16 @@ for n in (60, 64, 67): t.append(mido.Message("note_on", note=n, velocity=100, ti
 f.save("/tmp/three.mid")'
 aplaymidi -p "$port" /tmp/three.mid
 expect_on_screen dropped.png "three Note Ons into the own port" count_is 3
+# A flood, as from a runaway program: 100,000 Note Ons in a second. The world stops at its limit
+# and the window still answers.
+python3 -c 'import mido; f = mido.MidiFile(ticks_per_beat=10000); t = mido.MidiTrack(); f.tracks.append(t)
+t.append(mido.MetaMessage("set_tempo", tempo=1000000))
+for i in range(100000): t.append(mido.Message("note_on", note=40 + i % 40, velocity=100, time=0 if i == 0 else 1))
+f.save("/tmp/flood.mid")'
+aplaymidi -p "$port" /tmp/flood.mid
+expect_on_screen flooded.png "the world after a flood into the own port" count_is 1000
+press_keys 4
+expect_on_screen emptied-again.png "the square after the flood and key 4" count_is 0
 
 echo "== [${SECONDS} s] a device that comes after the start is offered, and plays again after an unplug"
 modprobe snd-virmidi midi_devs=1
