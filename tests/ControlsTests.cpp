@@ -2,16 +2,6 @@
 
 namespace
 {
-std::vector<juce::String> itemTexts (const juce::ComboBox& box)
-{
-    std::vector<juce::String> texts;
-
-    for (auto i = 0; i < box.getNumItems(); ++i)
-        texts.push_back (box.getItemText (i));
-
-    return texts;
-}
-
 std::vector<int> itemIds (const juce::ComboBox& box)
 {
     std::vector<int> ids;

@@ -4,16 +4,6 @@
 
 namespace
 {
-std::vector<juce::String> itemTexts (const juce::ComboBox& box)
-{
-    std::vector<juce::String> texts;
-
-    for (auto i = 0; i < box.getNumItems(); ++i)
-        texts.push_back (box.getItemText (i));
-
-    return texts;
-}
-
 juce::Array<juce::MidiDeviceInfo> devices (std::initializer_list<std::pair<const char*, const char*>> namesAndIdentifiers)
 {
     juce::Array<juce::MidiDeviceInfo> list;

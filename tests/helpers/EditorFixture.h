@@ -17,6 +17,17 @@ inline void mouseUpAt (juce::Component& component, juce::Point<float> position)
     component.mouseUp (juce::MouseEvent (source, position, {}, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, &component, &component, now, position, now, 1, false));
 }
 
+/** The texts of a box's items, in order. */
+inline std::vector<juce::String> itemTexts (const juce::ComboBox& box)
+{
+    std::vector<juce::String> texts;
+
+    for (auto i = 0; i < box.getNumItems(); ++i)
+        texts.push_back (box.getItemText (i));
+
+    return texts;
+}
+
 /** The standalone's processor and its window on loopback MIDI devices, with no display. */
 class EditorFixture : public testing::Test
 {
