@@ -28,6 +28,7 @@
 #include <standalone/BuiltInSound.h>
 #include <standalone/NoteRecorder.h>
 #include <standalone/PluginProcessor.h>
+#include <standalone/TimedMidiSender.h>
 #include <ui/PluginEditor.h>
 
 #include <algorithm>
@@ -339,6 +340,55 @@ void measureNoteSending()
     }
 
     printRow ("sendNoteOnMessage, output open (20,000 calls)", summarise (microseconds), "us", 2);
+}
+
+void measureDeviceFollowing()
+{
+    // The instrument's own share of a look at the devices: the system's listing comes on top
+    // (on a real sequencer, a walk over its clients and ports).
+    for (const auto devices : { 4, 100 })
+    {
+        Scene scene (0, 0.0f, 0);
+
+        for (auto i = 0; i < devices; ++i)
+            scene.midi.addOutput ("Port " + juce::String (i), "port-" + juce::String (i));
+
+        scene.instrument->followDevices();
+        const auto looks = timeEach (2000, [&]
+                                     { scene.instrument->followDevices(); });
+        printRow ("Following the devices: one look, " + std::to_string (devices + 1) + " outputs listed (loopback)", summarise (looks), "ms", 3);
+    }
+}
+
+void measureLateNoteOffs()
+{
+    // After a stall: a note whose Note Off fell due 300 ms ago, which the framework's own thread
+    // (200 ms at most) would have dropped, goes out as soon as the sender sees it.
+    std::mutex lock;
+    std::condition_variable sent;
+    double noteOffSentMs = 0.0;
+    TimedMidiSender sender ([&] (const juce::MidiMessage& message)
+                            {
+        if (! message.isNoteOff())
+            return;
+
+        const std::lock_guard<std::mutex> guard (lock);
+        noteOffSentMs = juce::Time::getMillisecondCounterHiRes();
+        sent.notify_all(); });
+    std::vector<double> lateness;
+
+    for (auto i = 0; i < 500; ++i)
+    {
+        std::unique_lock<std::mutex> guard (lock);
+        noteOffSentMs = 0.0;
+        const auto queuedMs = juce::Time::getMillisecondCounterHiRes();
+        sender.queue (NoteMessages::make (1, 60, 100.0f), queuedMs - 400.0, NoteMessages::sampleRate);
+        sent.wait_for (guard, std::chrono::seconds (10), [&]
+                       { return noteOffSentMs > 0.0; });
+        lateness.push_back (noteOffSentMs - queuedMs);
+    }
+
+    printRow ("A Note Off 300 ms overdue after a 0.4 s stall: sent after (500)", summarise (lateness), "ms", 3);
 }
 
 void measureInputBurst()
@@ -831,6 +881,14 @@ int main (int argc, char** argv)
         return 0;
     }
 
+    if (arguments.contains ("--midi-only"))
+    {
+        measureNoteSending();
+        measureLateNoteOffs();
+        measureDeviceFollowing();
+        return 0;
+    }
+
     if (arguments.contains ("--files-only"))
     {
         measureRecording();
@@ -858,6 +916,8 @@ int main (int argc, char** argv)
     std::cout << "\n| Figure | Median | p99 | Unit |\n|---|---:|---:|---|\n";
     measurePaint();
     measureNoteSending();
+    measureLateNoteOffs();
+    measureDeviceFollowing();
     measureInputBurst();
     measureRecording();
     measureRendering();
