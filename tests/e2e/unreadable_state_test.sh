@@ -19,7 +19,8 @@ mkdir -p "$APP_HOME/a folder.kelvor"
 
 # The file dialog shows the folder it is in, in the box at its top, ending in "/a folder.kelvor"
 # once it has opened that folder (the path before it is a random temporary name, and OCR may read
-# the list's arrow after it as letters).
+# the list's arrow after it as letters, or miss a dot or a slash: only letters and digits are
+# compared).
 dialog_shows_folder()
 {
     local dialog dx dy dw dh text
@@ -27,7 +28,7 @@ dialog_shows_folder()
     read -r dx dy dw dh < <(window_geometry "$dialog")
     text="$(read_screen_text "$1" $((dx + 22)) $((dy + 50)) $((dw - 160)) 22)"
     SAW="the folder '$text'"
-    [[ "$text" == *"/a folder.kelvor"* ]]
+    [[ "$(echo "$text" | tr -cd '[:alnum:]')" == *"afolderkelvor"* ]]
 }
 
 choose_option "Load a saved state..."
