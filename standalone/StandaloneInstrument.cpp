@@ -197,7 +197,6 @@ void StandaloneInstrument::setMidiOutput (const juce::String& identifier)
 {
     // The previous output goes only now, ending the notes it still had waiting.
     output = openOutput (identifier);
-    outputTakenUp.reset();
 
     if (output != nullptr)
         deviceChoices.outputChosen (findIn (getAvailableOutputs(), identifier));
@@ -310,12 +309,7 @@ void StandaloneInstrument::attachToHost (juce::AudioDeviceManager& devices, juce
     const auto kept = DeviceChoices::keptIn (*settings, getAvailableOutputs(), getAvailableInputs());
 
     if (output == nullptr && kept.output && canChooseOutput (kept.output->identifier))
-    {
         setMidiOutput (kept.output->identifier);
-
-        if (output != nullptr)
-            outputTakenUp = kept.output->identifier;
-    }
 
     if (! deviceChoices.getLastInput())
         for (const auto& input : kept.inputs)

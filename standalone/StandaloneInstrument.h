@@ -70,8 +70,6 @@ public:
     /** Opens the MIDI output with this identifier, or the built-in sound, in place of the current
         one; the choices are kept in the host's settings. */
     void setMidiOutput (const juce::String& identifier);
-    /** The output the instrument took up itself (the choice kept from the last run), if it did. */
-    std::optional<juce::String> getOutputTakenUp() const { return outputTakenUp; }
     /** What was chosen in the boxes, followed as devices come and go. */
     const DeviceChoices& getDeviceChoices() const noexcept { return deviceChoices; }
 
@@ -110,7 +108,6 @@ private:
     const juce::Result soundFont;
     juce::AudioDeviceManager* audioDevices = nullptr;
     juce::PropertySet* hostSettings = nullptr;
-    std::optional<juce::String> outputTakenUp;
     DeviceChoices deviceChoices;
     // The lists as the window was last told of them.
     juce::Array<juce::MidiDeviceInfo> followedInputs, followedOutputs;
