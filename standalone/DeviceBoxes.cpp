@@ -22,6 +22,7 @@ DeviceBoxes::DeviceBoxes (StandaloneInstrument& instrumentToChooseFor)
     for (auto* box : { &midiInputBox, &midiOutputBox })
         box->comboBox.addMouseListener (this, false);
 
+    instrument.followDevices();
     list (true);
 }
 
@@ -75,11 +76,11 @@ void DeviceBoxes::list (bool evenWhenOpen)
 {
     // An open list is left as it is: it was filled when it opened.
     if (evenWhenOpen || ! midiInputBox.comboBox.isPopupActive())
-        fill (midiInputBox, listedMidiInputs, instrument.getAvailableInputs(), [] (const juce::String&)
+        fill (midiInputBox, listedMidiInputs, instrument.getFollowedInputs(), [] (const juce::String&)
               { return true; });
 
     if (evenWhenOpen || ! midiOutputBox.comboBox.isPopupActive())
-        fill (midiOutputBox, listedMidiOutputs, instrument.getAvailableOutputs(), [this] (const juce::String& identifier)
+        fill (midiOutputBox, listedMidiOutputs, instrument.getFollowedOutputs(), [this] (const juce::String& identifier)
               { return instrument.canChooseOutput (identifier); });
 
     show (midiInputBox, listedMidiInputs, instrument.getDeviceChoices().getLastInput());

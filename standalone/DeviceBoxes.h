@@ -31,7 +31,8 @@ private:
     // Comes before the box opens its list, which it does only once this has returned.
     void mouseDown (const juce::MouseEvent&) override;
 
-    /** Fills the boxes with the devices present now, unless a box's list is open, and shows the choices. */
+    /** Fills the boxes with the devices the instrument last looked at, unless a box's list is open,
+        and shows the choices. */
     void list (bool evenWhenOpen);
     static void fill (ComboBoxWithLabel& box, juce::Array<juce::MidiDeviceInfo>& listed, const juce::Array<juce::MidiDeviceInfo>& devices, const std::function<bool (const juce::String&)>& canChoose);
     static void show (ComboBoxWithLabel& box, const juce::Array<juce::MidiDeviceInfo>& listed, const std::optional<juce::MidiDeviceInfo>& chosen);

@@ -72,6 +72,9 @@ public:
     void setMidiOutput (const juce::String& identifier);
     /** What was chosen in the boxes, followed as devices come and go. */
     const DeviceChoices& getDeviceChoices() const noexcept { return deviceChoices; }
+    /** The inputs and outputs as the instrument last looked at them (see followDevices). */
+    const juce::Array<juce::MidiDeviceInfo>& getFollowedInputs() const noexcept { return followedInputs; }
+    const juce::Array<juce::MidiDeviceInfo>& getFollowedOutputs() const noexcept { return followedOutputs; }
 
     /** A chosen device that went away is closed (its notes dropped until it is back), one that
         came back is opened again, each with a line on standard error; when the lists changed the
