@@ -19,8 +19,9 @@ DeviceBoxes::DeviceBoxes (StandaloneInstrument& instrumentToChooseFor)
     midiOutputBox.comboBox.onChange = [this]
     { instrument.setMidiOutput (identifierAt (listedMidiOutputs, midiOutputBox.comboBox.getSelectedItemIndex())); };
 
+    // With the box's own children: a click on its text lands on the label inside it.
     for (auto* box : { &midiInputBox, &midiOutputBox })
-        box->comboBox.addMouseListener (this, false);
+        box->comboBox.addMouseListener (this, true);
 
     instrument.followDevices();
     list (true);
