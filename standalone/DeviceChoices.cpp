@@ -3,6 +3,8 @@
 #include "BuiltInSound.h"
 #include "MidiDevices.h"
 
+#include <algorithm>
+
 namespace
 {
 juce::String valueOf (const juce::MidiDeviceInfo& device)
@@ -14,6 +16,11 @@ juce::String valueOf (const juce::MidiDeviceInfo& device)
         return DeviceChoices::ownPortValue;
 
     return "device:" + device.name;
+}
+
+bool isDevice (const juce::MidiDeviceInfo& device)
+{
+    return device.identifier != BuiltInSound::identifier && device.identifier != OwnPort::identifier;
 }
 
 std::optional<juce::MidiDeviceInfo> findByValue (const juce::String& value, const juce::Array<juce::MidiDeviceInfo>& present)
@@ -88,6 +95,12 @@ std::optional<DeviceChoices::Change> DeviceChoices::follow (Followed& chosen, co
     chosen.present = true;
     chosen.device = *found;
     return Change { isOutput, true, chosen.device, previous };
+}
+
+bool DeviceChoices::followsADevice() const
+{
+    return (output && isDevice (output->device)) || std::any_of (inputs.begin(), inputs.end(), [] (const Followed& input)
+                                                                 { return isDevice (input.device); });
 }
 
 std::optional<juce::MidiDeviceInfo> DeviceChoices::getOutput() const

@@ -30,6 +30,9 @@ public:
         the choice follows it to its new identifier. */
     std::vector<Change> follow (const juce::Array<juce::MidiDeviceInfo>& outputsNow, const juce::Array<juce::MidiDeviceInfo>& inputsNow);
 
+    /** Whether a device is chosen, present or awaited: only then can a choice change by itself. */
+    bool followsADevice() const;
+
     /** The output chosen, present or not. */
     std::optional<juce::MidiDeviceInfo> getOutput() const;
     /** The input chosen last, present or not. */

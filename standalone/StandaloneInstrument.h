@@ -78,7 +78,7 @@ public:
 
     /** A chosen device that went away is closed (its notes dropped until it is back), one that
         came back is opened again, each with a line on standard error; when the lists changed the
-        window is told. Every followIntervalMs, and when a box opens. */
+        window is told. Every followIntervalMs while a device is chosen, and when a box opens. */
     void followDevices();
     static constexpr int followIntervalMs = 1000;
 
@@ -119,9 +119,13 @@ private:
     Clock clockSource = Clock::free;
     MidiClockFollower midiClock;
     int leftOutClockTicks = 0;
-    // Last: it calls into everything above.
+    // Last: it calls into everything above. With no device chosen there is nothing to follow
+    // until a box opens; a listing also makes and drops a sequencer client, which patchbays show.
     RepeatingCall deviceFollower { followIntervalMs, [this]
-                                   { followDevices(); } };
+                                   {
+                                       if (deviceChoices.followsADevice())
+                                           followDevices();
+                                   } };
 
     void showChangeWithoutClock();
     std::unique_ptr<NoteDestination> openBuiltInSound();

@@ -88,6 +88,41 @@ TEST (DeviceChoices, AreKeptByNameAndTakenUpOnlyWherePresent)
     EXPECT_EQ (settings.getValue (DeviceChoices::outputSetting), "built-in sound");
 }
 
+TEST (DeviceChoices, FollowADeviceOnlyWhenOneIsChosen)
+{
+    const juce::MidiDeviceInfo synth ("Synth", "20-0"), keys ("Keys", "30-0"), builtIn ("Built-in sound", BuiltInSound::identifier), own ("Kelvor Project", OwnPort::identifier);
+    struct Case
+    {
+        const char* what;
+        std::optional<juce::MidiDeviceInfo> output;
+        std::vector<juce::MidiDeviceInfo> inputs;
+        bool follows;
+    };
+
+    for (const auto& [what, output, inputs, follows] : std::vector<Case> {
+             { "nothing", std::nullopt, {}, false },
+             { "the built-in sound", builtIn, {}, false },
+             { "the own ports", own, { own }, false },
+             { "an output device", synth, { own }, true },
+             { "an input device", builtIn, { own, keys }, true },
+         })
+    {
+        DeviceChoices choices;
+        choices.outputChosen (output);
+
+        for (const auto& input : inputs)
+            choices.inputChosen (input);
+
+        EXPECT_EQ (choices.followsADevice(), follows) << what;
+    }
+
+    // Gone, it is still awaited.
+    DeviceChoices choices;
+    choices.outputChosen (synth);
+    choices.follow ({}, {});
+    EXPECT_TRUE (choices.followsADevice());
+}
+
 using DeviceFollowing = EditorFixture;
 
 TEST_F (DeviceFollowing, TheBoxesListWhatIsPresentWhenOpenedAndAChosenOutputThatGoesAndComesBackPlaysAgain)
