@@ -58,13 +58,18 @@ def wait_for(condition, what):
             fail("gave up waiting for %s, having seen %s" % (what, seen()))
         for child in children:
             if child.poll() is not None:
-                fail("%s quit (status %d) while waiting for %s" % (child.args[0], child.returncode, what))
+                fail("%s quit (status %d) while waiting for %s" % (child.name, child.returncode, what))
         time.sleep(0.01)
 
 
-def start(arguments, **options):
-    log = open(os.path.join(LOGS, os.path.basename(arguments[0]) + ".log"), "w")
+def log_path(name):
+    return os.path.join(LOGS, name + ".log")
+
+
+def start(name, arguments, **options):
+    log = open(log_path(name), "w")
     child = subprocess.Popen(arguments, env=environment, stdout=log, stderr=subprocess.STDOUT, **options)
+    child.name = name
     children.append(child)
     return child
 
@@ -192,7 +197,7 @@ def check_note_offs(received, stopped_at):
 def main():
     # Synchronous, with a generous timeout: each cycle waits for every client, so a busy machine
     # without real-time scheduling slows the test down but never skips a client's cycle.
-    start(["jackd", "-n", server, "--no-realtime", "--sync", "--timeout", "10000", "-d", "dummy", "-r", str(RATE), "-p", str(PERIOD)])
+    start("jackd", ["jackd", "-n", server, "--no-realtime", "--sync", "--timeout", "10000", "-d", "dummy", "-r", str(RATE), "-p", str(PERIOD)])
     sender = Sender(connect_to_server("sender"))
     recorder = Recorder(connect_to_server("recorder"))
     client = recorder.client
@@ -204,12 +209,18 @@ def main():
     client.transport_stop()
     client.transport_frame = 0
 
-    # jalv quits when its standard input ends: the pipe stays open until the test is done.
-    start(["jalv", "-n", "kelvor", uri], stdin=subprocess.PIPE)
+    # jalv quits when its standard input ends: the pipe stays open until the test is done. Its
+    # output is line-buffered, so that its answers reach the log as they are given.
+    jalv = start("jalv", ["stdbuf", "-oL", "jalv", "-n", "kelvor", uri], stdin=subprocess.PIPE)
     wait_for(lambda: {"kelvor:in", "kelvor:out"} <= {port.name for port in client.get_ports("kelvor:")}, "jalv's ports")
     # jalv registers its ports before it activates: connections are refused until then.
     wait_for(lambda: connect(sender.client, sender.port, "kelvor:in"), "a connection to jalv's input")
     wait_for(lambda: connect(client, "kelvor:out", recorder.port), "a connection from jalv's output")
+    # Once active, jalv still skips the plug-in (and drops what comes in) until it has finished
+    # opening; its prompt answers only then.
+    jalv.stdin.write(b"help\n")
+    jalv.stdin.flush()
+    wait_for(lambda: "Commands:" in open(log_path("jalv")).read(), "jalv's prompt to answer")
 
     # Stopped: the plug-in gets no ticks, so nothing plays whatever it is given.
     sender.outgoing.append(bytes([0x90, 60, 100]))
