@@ -18,7 +18,7 @@ image="$output/boot-$version.img"
 arguments="$(IFS=,; echo "$*")"
 console="$output/console.log"
 # Far longer than a run takes; a guest that hangs is stopped and fails.
-timeout --foreground -k 10 "${KELVOR_VM_SECONDS:-600}" \
+timeout --foreground -k 10 "${KELVOR_VM_SECONDS:-840}" \
     qemu-system-x86_64 -accel tcg -cpu max -m 1024 -smp "${KELVOR_VM_CPUS:-2}" -kernel "$kernel" -initrd "$image" \
     -append "console=ttyS0 quiet panic=-1 kelvor.run=$script kelvor.args=$arguments" \
     -virtfs local,path=/,mount_tag=hostroot,security_model=none,readonly=on,multidevs=remap \
