@@ -4,7 +4,8 @@
 # goes; paint, notes, MIDI input, the recording, the renderer (MIDI and audio files), start-up,
 # memory and how soon the window answers a key with the world busy; then the feedback loop and the
 # tick against the number of balls (the ball limit's measurements), the plug-in's audio thread and
-# the standalone's built-in sound.
+# the standalone's built-in sound; last, a look at the MIDI devices on a real sequencer, in the
+# MIDI test's virtual machine.
 #   scripts/benchmark.sh [--images FOLDER]   (FOLDER, under build-test/, receives the measured scenes)
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -40,3 +41,7 @@ echo
 ./KelvorBenchmark --plugin-blocks 2> >(quiet_alsa)
 # The standalone's audio callback playing the built-in sound, in real time.
 ./KelvorBenchmark --built-in-sound 2> >(quiet_alsa)
+# A look at the devices on a real ALSA sequencer: in the virtual machine, under software emulation,
+# so only its ratio to the loopback's look beside it carries over.
+mkdir -p vm-benchmark
+../tests/vm/run.sh vm-benchmark ../tests/vm/benchmark_guest.sh "$PWD/KelvorBenchmark" | grep -a '^| '

@@ -28,6 +28,7 @@
 #include <standalone/BuiltInSound.h>
 #include <standalone/NoteRecorder.h>
 #include <standalone/PluginProcessor.h>
+#include <standalone/SystemMidiDevices.h>
 #include <standalone/TimedMidiSender.h>
 #include <ui/PluginEditor.h>
 
@@ -358,6 +359,38 @@ void measureDeviceFollowing()
                                      { scene.instrument->followDevices(); });
         printRow ("Following the devices: one look, " + std::to_string (devices + 1) + " outputs listed (loopback)", summarise (looks), "ms", 3);
     }
+}
+
+/** On the system's own sequencer (run in the virtual machine by tests/vm/benchmark_guest.sh): a whole
+    look, listing included, beside the instrument's share of it on the loopback with as many ports. */
+void measureSystemDeviceFollowing()
+{
+    LoopbackMidi loopback;
+    KelvorAudioProcessor onSystem { SystemMidiDevices::getInstance() };
+    KelvorAudioProcessor onLoopback { loopback };
+    const std::unique_ptr<juce::AudioProcessorEditor> systemEditor (onSystem.createEditorIfNeeded());
+    const std::unique_ptr<juce::AudioProcessorEditor> loopbackEditor (onLoopback.createEditorIfNeeded());
+    const auto outputs = SystemMidiDevices::getInstance().getAvailableOutputs();
+    const auto inputs = SystemMidiDevices::getInstance().getAvailableInputs();
+
+    for (const auto& output : outputs)
+        loopback.addOutput (output.name, output.identifier);
+
+    for (const auto& input : inputs)
+        loopback.addInput (input.name, input.identifier);
+
+    const auto label = std::to_string (outputs.size()) + " outputs and " + std::to_string (inputs.size()) + " inputs";
+    const auto systemLooks = timeEach (500, [&]
+                                       { onSystem.getInstrument()->followDevices(); });
+    const auto loopbackLooks = timeEach (500, [&]
+                                         { onLoopback.getInstrument()->followDevices(); });
+    // With a port of its own open, the framework keeps its sequencer client between listings.
+    onSystem.getInstrument()->setMidiOutput (OwnPort::identifier);
+    const auto looksWithPortOpen = timeEach (500, [&]
+                                             { onSystem.getInstrument()->followDevices(); });
+    printRow ("Following the devices: one look, " + label + " (ALSA sequencer)", summarise (systemLooks), "ms", 3);
+    printRow ("The same, with the own output port open (ALSA sequencer)", summarise (looksWithPortOpen), "ms", 3);
+    printRow ("The same, on the loopback", summarise (loopbackLooks), "ms", 3);
 }
 
 void measureLateNoteOffs()
@@ -886,6 +919,12 @@ int main (int argc, char** argv)
         measureNoteSending();
         measureLateNoteOffs();
         measureDeviceFollowing();
+        return 0;
+    }
+
+    if (arguments.contains ("--system-midi"))
+    {
+        measureSystemDeviceFollowing();
         return 0;
     }
 
