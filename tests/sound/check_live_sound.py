@@ -77,20 +77,28 @@ if not detected:
 # (down 20 dB a quarter of a second later). A note less than 6 dB (the rise the onsets need) above
 # what an earlier one still rings at may rise too little to be found, as may one 20 dB or more below the loudest note of all (a third
 # of its velocity), the low notes most, which the onsets' high-pass hears least.
+# The onsets' high-pass (a second difference) gains 12 dB an octave: as the onsets hear them, a
+# note is 1 dB louder for each semitone it lies higher, so a low note under a high one's ringing
+# may rise too little as well. A note is let off when either measure covers it.
 tick_of = lambda seconds: round(seconds / 0.06)
 level = lambda velocity: 40 * math.log10(velocity / 127)
+heard_level = lambda note, velocity: level(velocity) + (note - 60)
 DIES_AWAY, RISE = 80.0, 6.0
-loudest = {}
+loudest, loudest_heard = {}, {}
 for seconds, _, note, velocity in notes:
     tick = tick_of(seconds) * 0.06
     loudest[tick] = max(loudest.get(tick, 0), velocity)
+    loudest_heard[tick] = max(loudest_heard.get(tick, -1000.0), heard_level(note, velocity))
 ticks = sorted(loudest)
 top = max(loudest.values())
 audible = set()
 for seconds, _, note, velocity in notes:
     tick = tick_of(seconds) * 0.06
     restruck = any(other == note and 0 < tick_of(seconds) - tick_of(earlier) <= 2 for earlier, _, other, _ in notes)
-    covered = any(0 < tick - earlier <= 0.5 and level(loudest[earlier]) - DIES_AWAY * (tick - earlier) + RISE > level(velocity) for earlier in ticks)
+    covered = any(
+        0 < tick - earlier <= 0.5
+        and max(level(loudest[earlier]) - level(velocity), loudest_heard[earlier] - heard_level(note, velocity)) + RISE > DIES_AWAY * (tick - earlier)
+        for earlier in ticks)
     if velocity * 3 >= top and not restruck and not covered:
         audible.add(tick)
 
