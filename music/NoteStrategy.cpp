@@ -16,7 +16,7 @@ int NoteStrategy::getRandomNote()
         return 32;
     }
 
-    const auto& table = intervals.at (strategy);
+    const auto& table = intervalsOf (strategy);
     const auto interval = table[(size_t) random.nextInt ((int) table.size())];
     const auto octave = random.nextInt (5) + 2;
     const auto pitch = (keyIndex + interval) % numNames;
@@ -25,6 +25,51 @@ int NoteStrategy::getRandomNote()
     // Flushed at once: a player may be reading these lines through a pipe.
     std::cout << "Note: " << noteNames[(size_t) pitch] << octave << ", " << note << std::endl;
     return note;
+}
+
+const std::vector<int>& NoteStrategy::intervalsOf (Strategy scale)
+{
+    static const std::array<std::vector<int>, scaleNames.size()> tables { {
+        { 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11 },
+        { 0, 2, 4, 5, 7, 9, 11 },
+        { 0, 2, 3, 5, 7, 8, 10 },
+        { 0, 2, 4, 7, 9 },
+        { 0, 3, 5, 7, 10 },
+        { 0, 3, 5, 6, 7, 10 },
+        { 0, 2, 3, 5, 7, 9, 10 },
+        { 0, 1, 3, 5, 7, 8, 10 },
+        { 0, 2, 4, 6, 7, 9, 11 },
+        { 0, 2, 4, 5, 7, 9, 10 },
+        { 0, 2, 3, 5, 7, 8, 11 },
+        { 0, 2, 4, 6, 8, 10 },
+    } };
+
+    return tables[(size_t) scale];
+}
+
+juce::String NoteStrategy::wordOf (Strategy scale)
+{
+    return juce::String (nameOf (scale)).replaceCharacter (' ', '-');
+}
+
+std::optional<NoteStrategy::Strategy> NoteStrategy::scaleWrittenAs (const juce::String& word)
+{
+    const auto index = getScaleWordList().indexOf (word);
+
+    if (index < 0)
+        return std::nullopt;
+
+    return (Strategy) index;
+}
+
+juce::StringArray NoteStrategy::getScaleWordList()
+{
+    juce::StringArray words;
+
+    for (size_t i = 0; i < scaleNames.size(); ++i)
+        words.add (wordOf ((Strategy) i));
+
+    return words;
 }
 
 std::optional<NoteStrategy::Strategy> NoteStrategy::scaleNamed (const juce::String& name)

@@ -2,7 +2,6 @@
 
 #include <array>
 #include <juce_core/juce_core.h>
-#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -16,11 +15,24 @@ public:
     {
         random = 0,
         major = 1,
-        minor = 2
+        minor = 2,
+        majorPentatonic,
+        minorPentatonic,
+        blues,
+        dorian,
+        phrygian,
+        lydian,
+        mixolydian,
+        harmonicMinor,
+        wholeTone
     };
 
-    /** The scales' names, in the order of Strategy: how the scale box, a script and a project name them. */
-    static constexpr std::array<const char*, 3> scaleNames { "random", "major", "minor" };
+    /** The scales' names, in the order of Strategy: how the scale box, the host and a project name
+        them. New scales only ever come after the old ones, so that a saved index keeps its meaning. */
+    static constexpr std::array<const char*, 12> scaleNames { "random", "major", "minor", "major pentatonic", "minor pentatonic", "blues", "dorian", "phrygian", "lydian", "mixolydian", "harmonic minor", "whole tone" };
+
+    /** The semitones above the key of each scale's degrees, in the order of Strategy. */
+    static const std::vector<int>& intervalsOf (Strategy scale);
 
     /** The scale an instrument plays in once it runs, as its window's "Scale" box first shows it.
         (A NoteStrategy itself starts in major until it is told.) */
@@ -30,8 +42,14 @@ public:
     static std::optional<Strategy> scaleNamed (const juce::String& name);
     static const char* nameOf (Strategy scale) noexcept { return scaleNames[(size_t) scale]; }
 
+    /** A scale's name as one word, its spaces written as hyphens ("minor-pentatonic"), as a script writes it. */
+    static juce::String wordOf (Strategy scale);
+    /** The scale of a name of getScaleWordList, or none. */
+    static std::optional<Strategy> scaleWrittenAs (const juce::String& word);
+
     /** The scales' and the keys' names as lists, for a box or a script. */
     static juce::StringArray getScaleNameList();
+    static juce::StringArray getScaleWordList();
     static juce::StringArray getNoteNameList();
 
     NoteStrategy();
@@ -55,11 +73,6 @@ public:
 
 private:
     static inline const std::vector<std::string> noteNames { "C", "C#", "D", "D#", "E", "F", "F#", "G", "G#", "A", "A#", "B" };
-    std::map<Strategy, const std::vector<int>> intervals {
-        { Strategy::random, { 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11 } },
-        { Strategy::major, { 0, 2, 4, 5, 7, 9, 11 } },
-        { Strategy::minor, { 0, 2, 3, 5, 7, 8, 10 } },
-    };
     Strategy strategy = Strategy::major;
     std::string key = "C";
     juce::Random random;

@@ -11,7 +11,7 @@
 namespace
 {
 // In the order of NoteStrategy::Strategy.
-const juce::StringArray scales = NoteStrategy::getScaleNameList();
+const juce::StringArray scales = NoteStrategy::getScaleWordList();
 const juce::StringArray roots = NoteStrategy::getNoteNameList();
 const juce::StringArray keys = KeyCommand::scriptKeys();
 

@@ -10,7 +10,7 @@
         0.5  note 60 100   (a Note On with this note and velocity, on the input channel)
         1.0  cc 64         (a Control Change with this value, on the input channel)
         2.0  key 4         (a key press: 3 to 9, R, I or D)
-        3.0  scale major   (random, major or minor)
+        3.0  scale major   (random, major, minor, major-pentatonic, ..., whole-tone)
         3.0  root F#       (C, C#, D, D#, E, F, F#, G, G#, A, A# or B)
         4.0  tempo 90      (beats a minute, 10 to 999, from the first tick at or after this time)
 

@@ -63,7 +63,7 @@ void Renderer::apply (const RenderScript::Action& action, double beat)
 
             break;
         case Kind::scale:
-            if (const auto scale = NoteStrategy::scaleNamed (action.name))
+            if (const auto scale = NoteStrategy::scaleWrittenAs (action.name))
                 instrument.getNoteStrategy().setStrategy (*scale);
 
             break;

@@ -87,8 +87,9 @@ TEST_F (Controls, StartWithTheirItemsAndOnlyTheScaleChosen)
         EXPECT_EQ (itemIds (box->comboBox), channelIds);
     }
 
-    EXPECT_EQ (itemTexts (scaleBox().comboBox), (std::vector<juce::String> { "random", "major", "minor" }));
-    EXPECT_EQ (itemIds (scaleBox().comboBox), (std::vector<int> { 1, 2, 3 }));
+    // The three first, with their ids; the other scales after them.
+    EXPECT_EQ (itemTexts (scaleBox().comboBox), (std::vector<juce::String> { "random", "major", "minor", "major pentatonic", "minor pentatonic", "blues", "dorian", "phrygian", "lydian", "mixolydian", "harmonic minor", "whole tone" }));
+    EXPECT_EQ (itemIds (scaleBox().comboBox), (std::vector<int> { 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12 }));
     EXPECT_EQ (itemTexts (keyBox().comboBox), (std::vector<juce::String> { "C", "C#", "D", "D#", "E", "F", "F#", "G", "G#", "A", "A#", "B" }));
     EXPECT_EQ (itemIds (keyBox().comboBox).front(), 1);
     EXPECT_EQ (itemIds (keyBox().comboBox).back(), 12);

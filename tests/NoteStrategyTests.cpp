@@ -95,6 +95,56 @@ TEST (NoteStrategy, ScalesGiveOnlyTheirOwnNotesAndPrintEachOnce)
     }
 }
 
+TEST (NoteStrategy, EveryScaleInEveryKeyGivesExactlyItsDegrees)
+{
+    // The tables as a musician writes them, in the order the scale box lists them.
+    const std::vector<std::pair<std::string, std::vector<int>>> scales {
+        { "random", { 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11 } },
+        { "major", { 0, 2, 4, 5, 7, 9, 11 } },
+        { "minor", { 0, 2, 3, 5, 7, 8, 10 } },
+        { "major pentatonic", { 0, 2, 4, 7, 9 } },
+        { "minor pentatonic", { 0, 3, 5, 7, 10 } },
+        { "blues", { 0, 3, 5, 6, 7, 10 } },
+        { "dorian", { 0, 2, 3, 5, 7, 9, 10 } },
+        { "phrygian", { 0, 1, 3, 5, 7, 8, 10 } },
+        { "lydian", { 0, 2, 4, 6, 7, 9, 11 } },
+        { "mixolydian", { 0, 2, 4, 5, 7, 9, 10 } },
+        { "harmonic minor", { 0, 2, 3, 5, 7, 8, 11 } },
+        { "whole tone", { 0, 2, 4, 6, 8, 10 } },
+    };
+
+    ASSERT_EQ (NoteStrategy::getScaleNameList().size(), (int) scales.size());
+
+    for (size_t index = 0; index < scales.size(); ++index)
+    {
+        const auto& [name, degrees] = scales[index];
+        EXPECT_EQ (NoteStrategy::getScaleNameList()[(int) index], juce::String (name));
+        EXPECT_EQ (NoteStrategy::scaleNamed (name), (Strategy) index) << name;
+        const auto word = juce::String (name).replace (" ", "-");
+        EXPECT_EQ (NoteStrategy::scaleWrittenAs (word), (Strategy) index) << name;
+
+        for (size_t key = 0; key < names.size(); ++key)
+        {
+            NoteStrategy strategy;
+            strategy.setStrategy ((Strategy) index);
+            strategy.setKey (names[key]);
+            std::string printed;
+            std::set<int> seen, allowed;
+
+            for (const auto degree : degrees)
+                allowed.insert ((int) (key + (size_t) degree) % 12);
+
+            for (const auto note : drawNotes (strategy, 400, printed))
+                seen.insert (note % 12);
+
+            EXPECT_EQ (seen, allowed) << name << " in " << names[key];
+        }
+    }
+
+    EXPECT_FALSE (NoteStrategy::scaleNamed ("minor-pentatonic"));
+    EXPECT_FALSE (NoteStrategy::scaleWrittenAs ("minor pentatonic"));
+}
+
 TEST (NoteStrategy, SetKeyRejectsAnythingButTheTwelveSharpNames)
 {
     NoteStrategy strategy;

@@ -282,7 +282,7 @@ def is_note_on_event(event):
 PARAMETERS = {
     "Spin": (0, 1, None),
     "Sides": (3, 9, 7),
-    "Scale": (0, 2, 3),
+    "Scale": (0, 11, 12),
     "Key": (0, 11, 12),
     "Output channel": (1, 16, 16),
     "Input channel": (1, 16, 16),

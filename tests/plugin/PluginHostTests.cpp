@@ -273,7 +273,7 @@ TEST (PluginHost, BothFormatsListTheParametersAsAHostShowsThem)
     const std::vector<Expected> expected {
         { "Spin", 0, { { 0.0f, "0 turn/s" }, { 0.25f, "0.25 turn/s" }, { 0.125f, "0.125 turn/s" }, { 1.0f, "1 turn/s" } } },
         { "Sides", 0, { { 0.0f, "3" }, { 0.5f, "6" }, { 1.0f, "9" } } },
-        { "Scale", 3, { { 0.0f, "random" }, { 0.5f, "major" }, { 1.0f, "minor" } } },
+        { "Scale", 12, { { 0.0f, "random" }, { 1.0f / 11.0f, "major" }, { 2.0f / 11.0f, "minor" }, { 3.0f / 11.0f, "major pentatonic" }, { 1.0f, "whole tone" } } },
         { "Key", 12, { { 0.0f, "C" }, { 1.0f, "B" } } },
         { "Output channel", 0, { { 0.0f, "1" }, { 1.0f, "16" } } },
         { "Input channel", 0, { { 0.0f, "1" }, { 1.0f, "16" } } },
