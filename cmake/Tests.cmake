@@ -37,6 +37,7 @@ kelvor_add_test_binary(KelvorUnitTests
     tests/WidgetTests.cpp
     tests/PolygonTests.cpp
     tests/WorldTests.cpp
+    tests/DynamicsTests.cpp
     tests/OutputTests.cpp
     tests/TimedMidiSenderTests.cpp
     tests/DeviceFollowingTests.cpp

@@ -139,18 +139,35 @@ void KelvorWorld::BeginContact (b2Contact* contact)
     if (! playsNotes)
         return;
 
+    const auto impactSpeed = dynamics == Dynamics::impact ? impactSpeedOf (*contact) : 0.0f;
+
     if (ballA != nullptr)
-        playNoteOf (*ballA);
+        playNoteOf (*ballA, impactSpeed);
 
     if (ballB != nullptr)
-        playNoteOf (*ballB);
+        playNoteOf (*ballB, impactSpeed);
+}
+
+float KelvorWorld::impactSpeedOf (b2Contact& contact)
+{
+    auto* bodyA = contact.GetFixtureA()->GetBody();
+    auto* bodyB = contact.GetFixtureB()->GetBody();
+    b2WorldManifold manifold;
+    contact.GetWorldManifold (&manifold);
+
+    // A contact begins before the step solves it: the velocities are still those of the approach.
+    const auto point = contact.GetManifold()->pointCount > 0 ? manifold.points[0] : 0.5f * (bodyA->GetWorldCenter() + bodyB->GetWorldCenter());
+    const auto relative = bodyB->GetLinearVelocityFromWorldPoint (point) - bodyA->GetLinearVelocityFromWorldPoint (point);
+    // The normal points from A to B: B closes in on A when its relative velocity points back along it.
+    return std::max (0.0f, -b2Dot (relative, manifold.normal));
 }
 
 void KelvorWorld::EndContact (b2Contact*) {}
 
-void KelvorWorld::playNoteOf (const Ball& ball)
+void KelvorWorld::playNoteOf (const Ball& ball, float impactSpeed)
 {
-    player.sendNoteOnMessage (ball.note, ball.velocity);
+    const auto velocity = dynamics == Dynamics::impact ? ImpactCurve::velocityFor (ball.velocity, impactSpeed) : ball.velocity;
+    player.sendNoteOnMessage (ball.note, velocity);
 }
 
 void KelvorWorld::createPolygon (int numSides)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Ball.h"
+#include "Dynamics.h"
 #include "NotePlayer.h"
 #include "Polygon.h"
 #include "Scale.h"
@@ -66,6 +67,15 @@ public:
     void setBallLimit (size_t limit) noexcept { ballLimit = limit; }
     size_t getBallLimit() const noexcept { return ballLimit; }
 
+    /** How loud the contacts play their notes from now on. */
+    void setDynamics (Dynamics newDynamics) noexcept { dynamics = newDynamics; }
+    Dynamics getDynamics() const noexcept { return dynamics; }
+
+    /** How fast the two bodies of a contact that begins approach each other along its normal,
+        in world units a second: for two balls their relative speed, for a side the ball's
+        speed against the moving side. */
+    static float impactSpeedOf (b2Contact& contact);
+
     b2World& getPhysicsWorld() noexcept { return *physicsWorld; }
     const std::vector<std::unique_ptr<Ball>>& getBalls() const noexcept { return balls; }
     Polygon& getPolygon() noexcept { return *polygon; }
@@ -91,6 +101,7 @@ private:
     size_t ballLimit = maxBalls;
     bool ballLimitReported = false;
     bool playsNotes = true;
+    Dynamics dynamics = Dynamics::ball;
 
     static std::unique_ptr<b2World> makePhysicsWorld();
     Ball& addBall (b2Vec2 position, int note, float velocity);
@@ -98,7 +109,7 @@ private:
     void createWalls();
     void scheduleEscapedBalls();
     void removeScheduledBalls();
-    void playNoteOf (const Ball& ball);
+    void playNoteOf (const Ball& ball, float impactSpeed);
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (KelvorWorld)
 };

@@ -863,6 +863,99 @@ void measurePlugInState()
 }
 } // namespace
 
+/** Hears every contact the world hears, and keeps how hard each one met. */
+struct ImpactListener final : b2ContactListener
+{
+    explicit ImpactListener (Physics::KelvorWorld& worldToHear)
+        : world (worldToHear)
+    {
+        world.getPhysicsWorld().SetContactListener (this);
+    }
+
+    void BeginContact (b2Contact* contact) override
+    {
+        if (! contact->GetFixtureA()->IsSensor() && ! contact->GetFixtureB()->IsSensor())
+            speeds.push_back (Physics::KelvorWorld::impactSpeedOf (*contact));
+
+        world.BeginContact (contact);
+    }
+
+    Physics::KelvorWorld& world;
+    std::vector<double> speeds;
+};
+
+std::string speedsAndVelocities (std::vector<double> speeds)
+{
+    std::string text;
+
+    for (const auto speed : speeds)
+        text += fixed (speed, 2) + " (" + std::to_string ((int) Physics::ImpactCurve::velocityFor (100.0f, (float) speed)) + ") ";
+
+    return text;
+}
+
+/** How fast the surfaces of this world meet, for the curve of "From the impact": a ball dropped
+    from the top of a triangle, a ball resting on a turning side, a crowd at the fastest spin. */
+void measureImpactSpeeds()
+{
+    struct Silent final : Physics::NotePlayer
+    {
+        void sendNoteOnMessage (int, float) override {}
+    } player;
+
+    Physics::SeededRandom random;
+    random.seed (1);
+
+    {
+        Physics::KelvorWorld world { player, random };
+        ImpactListener listener { world };
+        world.spawnBall (60, 100.0f);
+        world.getBalls().back()->body->SetTransform ({ 2.0f, 1.1f }, 0.0f);
+
+        for (auto i = 0; i < 500; ++i)
+            world.tick();
+
+        listener.speeds.resize (std::min<size_t> (listener.speeds.size(), 12));
+        std::cout << "Dropped from the top of a triangle, its first bounces, speed (velocity of a 100 ball): " << speedsAndVelocities (listener.speeds) << std::endl;
+    }
+
+    const auto printSpread = [] (const std::string& what, std::vector<double> speeds)
+    {
+        std::sort (speeds.begin(), speeds.end());
+        const auto at = [&] (double share)
+        { return speeds.empty() ? 0.0 : speeds[(size_t) (share * (double) (speeds.size() - 1))]; };
+        std::cout << what << ", " << speeds.size() << " contacts: p10, median, p90, max: " << speedsAndVelocities ({ at (0.1), at (0.5), at (0.9), at (1.0) }) << std::endl;
+    };
+
+    for (const auto spin : { juce::MathConstants<float>::pi / 4.0f, juce::MathConstants<float>::halfPi })
+    {
+        Physics::KelvorWorld world { player, random };
+        world.spawnBall (60, 100.0f);
+
+        for (auto i = 0; i < 200; ++i)
+            world.tick();
+
+        world.getPolygon().body->SetAngularVelocity (spin);
+        ImpactListener listener { world };
+
+        for (auto i = 0; i < 1000; ++i)
+            world.tick();
+
+        printSpread ("One ball on a side turning at " + fixed (spin, 2) + " rad/s", listener.speeds);
+    }
+
+    {
+        Physics::KelvorWorld world { player, random };
+        fillAndSettle (world, 300, juce::MathConstants<float>::twoPi, 300, 100);
+        ImpactListener listener { world };
+
+        for (auto i = 0; i < 500; ++i)
+            world.tick();
+
+        printSpread ("300 balls in a triangle turning a full turn a second", listener.speeds);
+    }
+}
+
 int main (int argc, char** argv)
 {
     juce::ScopedJuceInitialiser_GUI juceInitialiser;
@@ -892,6 +985,12 @@ int main (int argc, char** argv)
         const auto figures = measureEngineScene (scene, {}, &ballsLeft);
         std::cout << ballsLeft << " balls left; tick " << fixed (figures.tick.median, 2) << " / " << fixed (figures.tick.p99, 2) << " ms, collide " << figures.collide.median << ", solve "
                   << figures.solve.median << ", TOI " << figures.timeOfImpact.median << ", contacts " << figures.contacts.median << std::endl;
+        return 0;
+    }
+
+    if (arguments.contains ("--impact-speeds"))
+    {
+        measureImpactSpeeds();
         return 0;
     }
 
