@@ -3,6 +3,7 @@
 #include "KeyCommands.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
+#include <music/NoteLength.h>
 #include <music/NoteStrategy.h>
 #include <music/TempoMap.h>
 #include <physics/KelvorWorld.h>
@@ -41,6 +42,10 @@ public:
     Physics::KelvorWorld& getWorld() noexcept { return world; }
     NoteStrategy& getNoteStrategy() noexcept { return noteStrategy; }
 
+    /** How long the notes of the contacts sound; whoever sends them ends each this long after it began. */
+    NoteLength getNoteLength() const noexcept { return noteLength; }
+    void setNoteLength (NoteLength newLength) noexcept { noteLength = newLength; }
+
     /** The channel (1 to 16) whose incoming notes and controllers are acted on. */
     int getMidiInputChannel() const noexcept { return midiInputChannel; }
     void setMidiInputChannel (int channel) noexcept { midiInputChannel = channel; }
@@ -51,6 +56,7 @@ private:
     juce::Random random { 1 };
     NoteStrategy noteStrategy;
     int midiInputChannel = 1;
+    NoteLength noteLength;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Instrument)
 };

@@ -31,6 +31,8 @@ InstrumentSettings InstrumentSettings::of (Instrument& instrument, int outputCha
     settings.sides = polygon.numSides;
     settings.spin = polygon.body->GetAngularVelocity();
     settings.clock = clock;
+    settings.dynamics = instrument.getWorld().getDynamics();
+    settings.noteLength = instrument.getNoteLength();
     return settings;
 }
 
@@ -52,6 +54,8 @@ void InstrumentSettings::applyTo (Instrument& instrument) const
         world.createPolygon (sides);
 
     world.getPolygon().body->SetAngularVelocity (spin);
+    world.setDynamics (dynamics);
+    instrument.setNoteLength (noteLength);
 }
 
 std::unique_ptr<juce::XmlElement> InstrumentSettings::toXml() const
@@ -65,6 +69,8 @@ std::unique_ptr<juce::XmlElement> InstrumentSettings::toXml() const
     // Nine significant digits bring a float back exactly.
     element->setAttribute ("spin", formatNumber (spin));
     element->setAttribute ("clock", ClockNames::of (clock).id);
+    element->setAttribute ("dynamics", Physics::dynamicsWords[(size_t) dynamics]);
+    element->setAttribute ("noteLength", noteLength.getText());
     return element;
 }
 
@@ -98,4 +104,14 @@ void InstrumentSettings::readFrom (const juce::XmlElement& element)
     // Any speed that a key or a controller can set: from rest to just under a full turn a second.
     if (const auto value = parseNumber<float> (element.getStringAttribute ("spin").trim()); value && *value >= 0.0f && *value < Physics::Polygon::fullTurn)
         spin = *value;
+
+    const auto dynamicsWord = element.getStringAttribute ("dynamics");
+
+    for (size_t i = 0; i < Physics::dynamicsWords.size(); ++i)
+        if (dynamicsWord == Physics::dynamicsWords[i])
+            dynamics = (Physics::Dynamics) i;
+
+    // A length out of range becomes the nearest that can be played.
+    if (const auto length = NoteLength::fromText (element.getStringAttribute ("noteLength")))
+        noteLength = *length;
 }

@@ -6,7 +6,7 @@
 #include <array>
 
 /** What a host's project keeps of a plug-in's instrument: the scale, the key, the two channels,
-    the number of sides, the spin and the clock. Balls are not kept. */
+    the number of sides, the spin, the clock, the dynamics and the note length. Balls are not kept. */
 struct InstrumentSettings
 {
     /** What drives the world's ticks in a host: one of ClockNames::pluginClocks. */
@@ -31,6 +31,8 @@ struct InstrumentSettings
     float spin = 0.0f;
     Clock clock = Clock::host;
     Playback playback = Playback::fromSetup;
+    Physics::Dynamics dynamics = Physics::Dynamics::ball;
+    NoteLength noteLength;
 
     /** The settings an instrument plays with now, with the output channel and clock its owner keeps. */
     static InstrumentSettings of (Instrument& instrument, int outputChannel, Clock clock);

@@ -2,11 +2,11 @@
 
 #include "MidiChannels.h"
 
-juce::MidiBuffer NoteMessages::make (int channel, int noteNumber, float velocity)
+juce::MidiBuffer NoteMessages::make (int channel, int noteNumber, float velocity, int offSample)
 {
     juce::MidiBuffer buffer;
     buffer.addEvent (noteOn (channel, noteNumber, velocity), 0);
-    buffer.addEvent (noteOff (channel, noteNumber), noteOffSample);
+    buffer.addEvent (noteOff (channel, noteNumber), offSample);
     return buffer;
 }
 

@@ -3,6 +3,7 @@
 #include "NoteMessages.h"
 
 #include <files/WholeFile.h>
+#include <map>
 
 PerformanceFile::PerformanceFile (double beatsPerMinute)
     : tempoMap (beatsPerMinute)
@@ -19,9 +20,17 @@ void PerformanceFile::setTempo (double beat, double beatsPerMinute)
     tempoMap.setTempo (beat, beatsPerMinute);
 }
 
-void PerformanceFile::addNote (double beat, int channel, int noteNumber, float velocity)
+void PerformanceFile::addNote (double beat, int channel, int noteNumber, float velocity, NoteLength length)
 {
-    notes.push_back ({ beat, channel, noteNumber, velocity });
+    notes.push_back ({ beat, channel, noteNumber, velocity, length });
+}
+
+double PerformanceFile::endBeatOf (const Note& note) const
+{
+    if (note.length.isNoteValue())
+        return note.beat + note.length.beats();
+
+    return tempoMap.beatAt (tempoMap.secondsAt (note.beat) + note.length.getMilliseconds() / 1000.0);
 }
 
 juce::MidiFile PerformanceFile::toMidiFile() const
@@ -30,13 +39,33 @@ juce::MidiFile PerformanceFile::toMidiFile() const
     noteTrack.addEvent (juce::MidiMessage::textMetaEvent (3, trackName));
 
     // A Note Off may fall after a tempo change that came after its note: its place is known only now.
+    std::vector<double> offBeats;
+
+    for (const auto& note : notes)
+        offBeats.push_back (endBeatOf (note));
+
+    // A note struck again before its end ends there, when its length says so: the next strike of
+    // the same note on the same channel is found once, walking back from the end.
+    std::map<std::pair<int, int>, double> nextStrike;
+
+    for (auto i = notes.size(); i-- > 0;)
+    {
+        const auto& note = notes[i];
+        const auto key = std::make_pair (note.channel, note.noteNumber & 0x7F);
+
+        if (const auto next = nextStrike.find (key); next != nextStrike.end() && note.length.endsWhenStruckAgain())
+            offBeats[i] = std::min (offBeats[i], next->second);
+
+        nextStrike[key] = note.beat;
+    }
+
     // Equal times keep the order of arrival: a Note Off due at the tick of a new Note On of the same
     // note stays before it.
-    for (const auto& note : notes)
+    for (size_t i = 0; i < notes.size(); ++i)
     {
-        const auto offBeat = tempoMap.beatAt (tempoMap.secondsAt (note.beat) + NoteMessages::noteOffSeconds);
+        const auto& note = notes[i];
         noteTrack.addEvent (NoteMessages::noteOn (note.channel, note.noteNumber, note.velocity), ticksAt (note.beat));
-        noteTrack.addEvent (NoteMessages::noteOff (note.channel, note.noteNumber), ticksAt (offBeat));
+        noteTrack.addEvent (NoteMessages::noteOff (note.channel, note.noteNumber), ticksAt (offBeats[i]));
     }
 
     juce::MidiMessageSequence conductor;

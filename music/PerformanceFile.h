@@ -1,13 +1,15 @@
 #pragma once
 
+#include "NoteLength.h"
 #include "TempoMap.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
 /** A performance kept as a Standard MIDI File: format 1, 960 ticks a quarter note, a first track
     with the name and the tempo map and a second with the notes. The notes lie on the grid of the
-    instrument's ticks, a 32nd note each (120 file ticks); each Note Off comes 100 ms after its
-    Note On in time, at the tempo of the moment. Both the live recording and the renderer write
+    instrument's ticks, a 32nd note each (120 file ticks); each Note Off comes the note's length
+    after its Note On (100 ms unless chosen otherwise), at the tempo of the moment, or earlier, just
+    before the same note is struck again, when its length says so. Both the live recording and the renderer write
     their files here. */
 class PerformanceFile final
 {
@@ -23,9 +25,9 @@ public:
     /** From this beat on the tempo is beatsPerMinute; changes come in order. */
     void setTempo (double beat, double beatsPerMinute);
 
-    /** A note played at this beat, on a channel: its Note On there, its Note Off 100 ms later at
+    /** A note played at this beat, on a channel: its Note On there, its Note Off a length later at
         the tempo the file ends up with. Notes come in the order they were played. */
-    void addNote (double beat, int channel, int noteNumber, float velocity);
+    void addNote (double beat, int channel, int noteNumber, float velocity, NoteLength length = {});
 
     const TempoMap& getTempoMap() const noexcept { return tempoMap; }
 
@@ -46,7 +48,10 @@ private:
         int channel;
         int noteNumber;
         float velocity;
+        NoteLength length;
     };
+
+    double endBeatOf (const Note& note) const;
 
     TempoMap tempoMap;
     std::vector<Note> notes;

@@ -97,6 +97,8 @@ void HostBlocks::process (juce::MidiBuffer& midi, int numSamples, bool offline, 
         writePlayedNotes (midi, tick, block.offsetOf (block.first + i), blockStart, blockEnd, outputChannel);
     }
 
+    noteWriter.writeHeldNoteOffsDue (midi, blockStart, blockEnd);
+
     ticksPassed += block.count;
     position = blockEnd;
 }
@@ -193,7 +195,7 @@ void HostBlocks::writePlayedNotes (juce::MidiBuffer& midi, juce::int64 upToTick,
         const auto note = *played;
         handOver.playedNotes.pop();
 
-        if (! noteWriter.write (midi, outputChannel, note.note, note.velocity, offset, blockStart, blockEnd))
+        if (! noteWriter.write (midi, outputChannel, note.note, note.velocity, offset, blockStart, blockEnd, note.length, clock.getBeatsPerMinute()))
         {
             ++handOver.droppedNotes;
             continue;

@@ -6,12 +6,22 @@ namespace HostParameters
 {
 namespace
 {
-    constexpr std::array<const char*, count> ids { "spin", "sides", "scale", "key", "outputChannel", "inputChannel", "clock", "playback" };
+    constexpr std::array<const char*, count> ids { "spin", "sides", "scale", "key", "outputChannel", "inputChannel", "clock", "playback", "dynamics", "noteLength" };
 
     template <size_t size>
     juce::StringArray listOf (const std::array<const char*, size>& names)
     {
         return { names.data(), (int) size };
+    }
+
+    juce::StringArray noteLengthNames()
+    {
+        juce::StringArray names;
+
+        for (const auto& length : NoteLength::getChoices())
+            names.add (length.getText());
+
+        return names;
     }
 
     juce::ParameterID idFor (int index)
@@ -55,6 +65,8 @@ juce::AudioProcessorValueTreeState::ParameterLayout createLayout()
     layout.add (std::make_unique<juce::AudioParameterInt> (idFor (inputChannel), "Input channel", MidiChannels::first, MidiChannels::last, initial.inputChannel));
     layout.add (std::make_unique<juce::AudioParameterChoice> (idFor (clock), "Clock", ClockNames::pluginBoxNames(), (int) initial.clock));
     layout.add (std::make_unique<juce::AudioParameterChoice> (idFor (playback), "Playback", listOf (InstrumentSettings::playbackNames), (int) initial.playback));
+    layout.add (std::make_unique<juce::AudioParameterChoice> (idFor (dynamics), "Dynamics", listOf (Physics::dynamicsNames), (int) initial.dynamics));
+    layout.add (std::make_unique<juce::AudioParameterChoice> (idFor (noteLength), "Note length", noteLengthNames(), initial.noteLength.getNearestChoice (false)));
     return layout;
 }
 
@@ -78,6 +90,10 @@ float valueOf (const InstrumentSettings& settings, int index)
             return (float) settings.clock;
         case playback:
             return (float) settings.playback;
+        case dynamics:
+            return (float) settings.dynamics;
+        case noteLength:
+            return (float) settings.noteLength.getNearestChoice (false);
         default:
             return 0.0f;
     }
@@ -116,6 +132,12 @@ void apply (InstrumentSettings& settings, int index, float value)
             break;
         case playback:
             settings.playback = (InstrumentSettings::Playback) whole (0, (int) InstrumentSettings::playbackNames.size() - 1);
+            break;
+        case dynamics:
+            settings.dynamics = (Physics::Dynamics) whole (0, (int) Physics::dynamicsNames.size() - 1);
+            break;
+        case noteLength:
+            settings.noteLength = NoteLength::getChoices()[(size_t) whole (0, (int) NoteLength::getChoices().size() - 1)];
             break;
         default:
             break;

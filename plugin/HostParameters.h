@@ -18,6 +18,8 @@ enum Index
     inputChannel,
     clock,
     playback,
+    dynamics,
+    noteLength,
     count
 };
 

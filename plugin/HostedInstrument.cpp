@@ -386,7 +386,7 @@ void HostedInstrument::applyParameter (int index, float value)
 void HostedInstrument::sendNoteOnMessage (int noteNumber, float velocity)
 {
     // Called from inside the tick, on the ticking thread.
-    if (! handOver.playedNotes.push ({ handOver.ticks.current, noteNumber, velocity, setup.getNoteGeneration() }))
+    if (! handOver.playedNotes.push ({ handOver.ticks.current, noteNumber, velocity, instrument.getNoteLength(), setup.getNoteGeneration() }))
         ++handOver.droppedNotes;
 }
 

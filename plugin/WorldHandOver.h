@@ -4,6 +4,8 @@
 #include "TickCount.h"
 #include "TransportChanges.h"
 
+#include <music/NoteLength.h>
+
 /** What the audio thread and the world's ticking thread hand each other, without locks: the
     host's messages, each with the tick it acts on, and the last tick whose messages are all known;
     the transport's starts and stops; the notes each tick played, and how far the ticks have got. */
@@ -32,6 +34,7 @@ struct WorldHandOver
         juce::int64 tick;
         int note;
         float velocity;
+        NoteLength length;
         /** The setup's note generation when it was played. */
         juce::int64 generation;
     };

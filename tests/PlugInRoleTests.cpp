@@ -20,12 +20,14 @@ InstrumentSettings someSettings()
     settings.outputChannel = 16;
     settings.sides = 6;
     settings.spin = 1.5707964f;
+    settings.dynamics = Physics::Dynamics::impact;
+    settings.noteLength = NoteLength::ofNoteValue (8);
     return settings;
 }
 
 auto tied (const InstrumentSettings& s)
 {
-    return std::tie (s.scale, s.key, s.inputChannel, s.outputChannel, s.sides, s.spin);
+    return std::tie (s.scale, s.key, s.inputChannel, s.outputChannel, s.sides, s.spin, s.dynamics, s.noteLength);
 }
 
 juce::MemoryBlock stateOf (HostedProcessor& processor)
@@ -173,8 +175,8 @@ TEST (PlugInState, WhatCannotBeReadKeepsTheCurrentSettings)
         { "random bytes", juce::MemoryBlock ("\x01\x02garbage\xff", 11) },
         { "the standalone's record", KelvorAudioProcessor::getSavedStateRecord() },
         { "another element", pluginState ("<Other/>") },
-        { "values out of range", xmlState ("scale=\"lydian\" key=\"H\" inputChannel=\"0\" outputChannel=\"17\" sides=\"10\" spin=\"6.3\"") },
-        { "values that are no numbers", xmlState ("inputChannel=\"3x\" outputChannel=\"-4\" sides=\"2.5\" spin=\"nan\"") },
+        { "values out of range", xmlState ("scale=\"bebop\" key=\"H\" inputChannel=\"0\" outputChannel=\"17\" sides=\"10\" spin=\"6.3\" dynamics=\"loud\" noteLength=\"forever\"") },
+        { "values that are no numbers", xmlState ("inputChannel=\"3x\" outputChannel=\"-4\" sides=\"2.5\" spin=\"nan\" noteLength=\"-5 ms\"") },
         { "negative and endless", xmlState ("sides=\"-6\" spin=\"-1\" inputChannel=\"99999999999\"") },
     };
 

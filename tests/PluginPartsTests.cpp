@@ -2,6 +2,7 @@
 // notes into the host's blocks, the transport's changes and the setup a playback starts from.
 #include <gtest/gtest.h>
 #include <helpers/WorldFixture.h>
+#include <map>
 #include <plugin/HandOverQueue.h>
 #include <plugin/NoteWriter.h>
 #include <plugin/PlaybackSetup.h>
@@ -67,6 +68,80 @@ TEST (NoteWriter, EachNoteOffComesANoteLengthLaterInTheBlockThatHoldsIt)
     writer.writeNoteOffsDue (holding, 4608, 5120);
     EXPECT_EQ (eventsOf (before), Events {});
     EXPECT_EQ (eventsOf (holding), (Events { "off 60 @ 292" }));
+}
+
+// A longer note struck again before its end ends first: its Note Off just before the new Note On,
+// in the same block or a later one; at the default length both Note Ons come before the Note Offs.
+TEST (NoteWriter, ANoteStruckAgainBeforeItsEndEndsFirstUnlessItHasTheDefaultLength)
+{
+    const auto halfSecond = NoteLength::ofMilliseconds (500);
+    const auto thirtySecond = NoteLength::ofNoteValue (32); // 360 samples at 999 beats a minute
+
+    NoteWriter writer;
+    writer.setSampleRate (48000.0);
+    juce::MidiBuffer first, second, last;
+    writer.write (first, 1, 60, 100.0f, 100, 0, 512, halfSecond);
+    writer.writeHeldNoteOffsDue (first, 0, 512);
+    writer.writeNoteOffsDue (second, 512, 1024);
+    writer.write (second, 1, 60, 90.0f, 10, 512, 1024, halfSecond);
+    writer.writeHeldNoteOffsDue (second, 512, 1024);
+    EXPECT_EQ (eventsOf (first), (Events { "on 60 @ 100" }));
+    EXPECT_EQ (eventsOf (second), (Events { "off 60 @ 10", "on 60 @ 10" }));
+    writer.writeHeldNoteOffsDue (last, 24000, 25000);
+    EXPECT_EQ (eventsOf (last), (Events { "off 60 @ 522" }));
+
+    juce::MidiBuffer block, next;
+    writer.write (block, 1, 62, 100.0f, 10, 0, 512, thirtySecond, 999.0);
+    writer.write (block, 1, 62, 100.0f, 300, 0, 512, thirtySecond, 999.0);
+    writer.writeHeldNoteOffsDue (block, 0, 512);
+    writer.writeHeldNoteOffsDue (next, 512, 1024);
+    EXPECT_EQ (eventsOf (block), (Events { "on 62 @ 10", "off 62 @ 300", "on 62 @ 300" }));
+    EXPECT_EQ (eventsOf (next), (Events { "off 62 @ 148" }));
+
+    juce::MidiBuffer atDefault;
+    writer.write (atDefault, 1, 64, 100.0f, 10, 0, 8192);
+    writer.write (atDefault, 1, 64, 100.0f, 2410, 0, 8192);
+    writer.writeHeldNoteOffsDue (atDefault, 0, 8192);
+    EXPECT_EQ (eventsOf (atDefault), (Events { "on 64 @ 10", "on 64 @ 2410", "off 64 @ 4810", "off 64 @ 7210" }));
+}
+
+// A host that changes the length at every block, at the fastest tempo, with the same notes struck
+// again and again: every note ends, and none starts while it sounds.
+TEST (NoteWriter, ALengthChangedAtEveryBlockLeavesNoNoteSoundingOrStruckTwice)
+{
+    NoteWriter writer;
+    writer.setSampleRate (44100.0);
+    const auto& choices = NoteLength::getChoices();
+    std::map<int, bool> sounding;
+    auto ons = 0, offs = 0;
+    const auto hear = [&] (const juce::MidiBuffer& midi)
+    {
+        for (const auto metadata : midi)
+        {
+            const auto message = metadata.getMessage();
+            auto& isSounding = sounding[message.getNoteNumber()];
+            ASSERT_FALSE (message.isNoteOn() && isSounding) << "note " << message.getNoteNumber() << " struck while it sounds";
+            isSounding = message.isNoteOn();
+            ++(message.isNoteOn() ? ons : offs);
+        }
+    };
+
+    for (juce::int64 block = 0; block < 2000; ++block)
+    {
+        const auto start = block * 256, end = start + 256;
+        juce::MidiBuffer midi;
+        writer.writeNoteOffsDue (midi, start, end);
+
+        if (block < 1000)
+            for (auto offset = 0; offset < 256; offset += 83)
+                writer.write (midi, 1, 60 + (int) (block + offset) % 3, 100.0f, offset, start, end, choices[1 + (size_t) block % (choices.size() - 1)], 999.0);
+
+        writer.writeHeldNoteOffsDue (midi, start, end);
+        hear (midi);
+    }
+
+    EXPECT_EQ (ons, 4000);
+    EXPECT_EQ (offs, ons);
 }
 
 TEST (NoteWriter, EndsEveryNoteWhereAskedAndLeavesOutWhatFindsNoRoom)
