@@ -4,8 +4,10 @@
 #include <core/KeyCommands.h>
 #include <core/TextNumbers.h>
 #include <map>
+#include <music/NoteLength.h>
 #include <music/NoteStrategy.h>
 #include <music/TempoMap.h>
+#include <physics/Dynamics.h>
 #include <physics/Scale.h>
 
 namespace
@@ -14,6 +16,7 @@ namespace
 const juce::StringArray scales = NoteStrategy::getScaleWordList();
 const juce::StringArray roots = NoteStrategy::getNoteNameList();
 const juce::StringArray keys = KeyCommand::scriptKeys();
+const juce::StringArray dynamics { Physics::dynamicsWords.data(), (int) Physics::dynamicsWords.size() };
 
 bool readNumber (const juce::String& text, double& value)
 {
@@ -76,6 +79,7 @@ RenderScript RenderScript::parse (const juce::String& text)
             { "note", { 2, "note takes a note number and a velocity" } },
             { "cc", { 1, "cc takes a controller value" } },
             { "tempo", { 1, "tempo takes the beats a minute" } },
+            { "length", { 1, "length takes the milliseconds of a note" } },
         };
 
         if (const auto arity = arities.find (verb); arity != arities.end() && arguments != arity->second.first)
@@ -118,17 +122,30 @@ RenderScript RenderScript::parse (const juce::String& text)
 
             action.kind = Kind::tempo;
         }
-        else if (verb == "key" || verb == "scale" || verb == "root")
+        else if (verb == "length")
         {
-            const auto& allowed = verb == "key" ? keys : verb == "scale" ? scales
-                                                                         : roots;
+            if (! readInteger (words[2], NoteLength::shortestMilliseconds, NoteLength::longestMilliseconds, action.number))
+                return fail ("length " + words[2] + " is not " + juce::String (NoteLength::shortestMilliseconds) + " to " + juce::String (NoteLength::longestMilliseconds) + " milliseconds");
+
+            action.kind = Kind::length;
+        }
+        else if (verb == "key" || verb == "scale" || verb == "root" || verb == "dynamics")
+        {
+            // The actions that take one word of a list, and the kind each makes.
+            static const std::map<juce::String, std::pair<const juce::StringArray*, Kind>> named {
+                { "key", { &keys, Kind::key } },
+                { "scale", { &scales, Kind::scale } },
+                { "root", { &roots, Kind::root } },
+                { "dynamics", { &dynamics, Kind::dynamics } },
+            };
+
+            const auto& [allowed, kind] = named.at (verb);
             const auto value = verb == "key" ? words[2].toUpperCase() : words[2];
 
-            if (arguments != 1 || ! allowed.contains (value))
-                return fail (verb + " takes one of " + allowed.joinIntoString (" ") + (arguments >= 1 ? ", not '" + words[2] + "'" : juce::String()));
+            if (arguments != 1 || ! allowed->contains (value))
+                return fail (verb + " takes one of " + allowed->joinIntoString (" ") + (arguments >= 1 ? ", not '" + words[2] + "'" : juce::String()));
 
-            action.kind = verb == "key" ? Kind::key : verb == "scale" ? Kind::scale
-                                                                      : Kind::root;
+            action.kind = kind;
             action.name = value;
         }
         else

@@ -13,6 +13,8 @@
         3.0  scale major   (random, major, minor, major-pentatonic, ..., whole-tone)
         3.0  root F#       (C, C#, D, D#, E, F, F#, G, G#, A, A# or B)
         4.0  tempo 90      (beats a minute, 10 to 999, from the first tick at or after this time)
+        5.0  dynamics impact (impact: each note as hard as it struck; ball: the ball's own velocity)
+        5.0  length 500    (each note's length in milliseconds, 100 to 2000)
 
     Times never go backwards. */
 struct RenderScript
@@ -25,7 +27,9 @@ struct RenderScript
         key,
         scale,
         root,
-        tempo
+        tempo,
+        dynamics,
+        length
     };
 
     struct Action
@@ -33,9 +37,9 @@ struct RenderScript
         double seconds;
         Kind kind;
         float x = 0.0f, y = 0.0f;    // click
-        int number = 0;              // note number or controller value
+        int number = 0;              // note number, controller value or length
         int velocity = 0;            // note velocity
-        juce::String name;           // key, scale or root
+        juce::String name;           // key, scale, root or dynamics
         double beatsPerMinute = 0.0; // tempo
         int line = 0;
     };

@@ -73,12 +73,18 @@ void Renderer::apply (const RenderScript::Action& action, double beat)
         case Kind::tempo:
             performance.setTempo (beat, action.beatsPerMinute);
             break;
+        case Kind::dynamics:
+            instrument.getWorld().setDynamics (action.name == Physics::dynamicsWords[(size_t) Physics::Dynamics::impact] ? Physics::Dynamics::impact : Physics::Dynamics::ball);
+            break;
+        case Kind::length:
+            instrument.setNoteLength (NoteLength::ofMilliseconds (action.number));
+            break;
     }
 }
 
 void Renderer::sendNoteOnMessage (int noteNumber, float velocity)
 {
     // The notes of a tick sound at its place on the grid, as the live instrument sends them when it ticks.
-    performance.addNote (currentBeat, outputChannel, noteNumber, velocity);
+    performance.addNote (currentBeat, outputChannel, noteNumber, velocity, instrument.getNoteLength());
     ++numNotes;
 }

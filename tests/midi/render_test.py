@@ -120,6 +120,54 @@ class Render(unittest.TestCase):
         self.assertEqual(files["a"], files["b"])
         self.assertNotEqual(files["a"], files["c"])
 
+    def test_the_expression_choices_render_the_same_bytes_twice_and_play_as_chosen(self):
+        # Minor pentatonic in A from clicks; three balls of velocity 100 from the input; from the
+        # impact and 750 ms long for ten seconds, then the ball's velocity and 300 ms.
+        script = self.write_script(
+            "0 scale minor-pentatonic\n0 root A\n0 dynamics impact\n0 length 750\n0 cc 24\n"
+            + "".join(f"0.{i} click {150 + 40 * i} {230 + 10 * (i % 3)}\n" for i in range(6))
+            + "1 note 30 100\n1.5 note 31 100\n2 note 32 100\n"
+            + "10 dynamics ball\n10 length 300\n"
+        )
+        files = []
+        for name in ("first.mid", "second.mid"):
+            result = render("--script", script, "--seconds", "20", "--out", self.path(name))
+            self.assertEqual(result.returncode, 0, result.stderr)
+            with open(self.path(name), "rb") as midi:
+                files.append(midi.read())
+        self.assertEqual(files[0], files[1])
+
+        midi, events = notes.read(self.path("first.mid"), track=1)
+        ons = [e for e in events if notes.is_on(e)]
+        clicked = [e for e in ons if e.note not in (30, 31, 32)]
+        self.assertGreater(len(clicked), 20)
+        self.assertEqual({e.note % 12 for e in clicked} - {9, 0, 2, 4, 7}, set(), "notes outside A minor pentatonic")
+
+        from_input = [e for e in ons if e.note in (30, 31, 32)]
+        before = [e.velocity for e in from_input if e.seconds < 9.9]
+        after = [e.velocity for e in from_input if e.seconds > 10.1]
+        self.assertGreater(len(set(before)), 5, f"velocities from the impact: {sorted(set(before))}")
+        self.assertTrue(all(1 <= v <= 100 for v in before), before)
+        self.assertLess(min(before), 60)
+        self.assertTrue(after and set(after) == {100}, after)
+
+        # Each note lasts its length, or ends just before it is struck again; none starts while it sounds.
+        sounding = {}
+        lengths = []
+        for e in events:
+            key = (e.channel, e.note)
+            if notes.is_on(e):
+                self.assertNotIn(key, sounding, f"note {e.note} struck at {e.seconds:.3f} s while it sounds")
+                sounding[key] = e
+            elif key in sounding:
+                on = sounding.pop(key)
+                restruck = any(o.tick == e.tick and (o.channel, o.note) == key for o in ons)
+                lengths.append((on.seconds, round(e.seconds - on.seconds, 3), restruck))
+        self.assertEqual(sounding, {})
+        full = {(start < 9.9, length) for start, length, restruck in lengths if not restruck and not 9.2 < start < 10.1}
+        self.assertEqual(full, {(True, 0.75), (False, 0.3)})
+        self.assertTrue([1 for _, length, restruck in lengths if restruck and length < 0.75], "no note was struck again before its end")
+
     def test_a_new_polygon_leaves_no_note_until_the_next_ball_drops(self):
         script = self.write_script("0 click 250 250\n0 click 250 240\n0 key R\n3 key 4\n6 note 64 100\n")
         out = self.path("cleared.mid")
