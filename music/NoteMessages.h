@@ -22,4 +22,7 @@ struct NoteMessages
     /** The first and the second of those messages on their own; neither allocates. */
     static juce::MidiMessage noteOn (int channel, int noteNumber, float velocity) noexcept;
     static juce::MidiMessage noteOff (int channel, int noteNumber) noexcept;
+
+    /** Whether two messages hold the same bytes. */
+    static bool sameBytes (const juce::MidiMessage& a, const juce::MidiMessage& b) noexcept;
 };

@@ -43,9 +43,29 @@ void SoundScheduler::take (SoundEventQueue& queue) noexcept
     for (auto i = 0; i < count; ++i)
     {
         const auto& event = taken[(size_t) i];
+
+        if (event.withdraws)
+        {
+            withdraw (event);
+            continue;
+        }
+
         waiting.push_back ({ event.dueMs, nextOrder++, { event.bytes[0], event.bytes[1], event.bytes[2] } });
         std::push_heap (waiting.begin(), waiting.end());
     }
+}
+
+void SoundScheduler::withdraw (const SoundEvent& event) noexcept
+{
+    const auto named = std::find_if (waiting.begin(), waiting.end(), [&event] (const Waiting& candidate)
+                                     { return std::abs (candidate.dueMs - event.dueMs) <= 0.001 && std::equal (candidate.bytes, candidate.bytes + 3, event.bytes); });
+
+    if (named == waiting.end())
+        return;
+
+    *named = waiting.back();
+    waiting.pop_back();
+    std::make_heap (waiting.begin(), waiting.end());
 }
 
 int SoundScheduler::takeDue (double endMs, int numFrames, double sampleRate, Synthesizer::TimedMessage* messages, int maxCount) noexcept

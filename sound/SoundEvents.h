@@ -10,6 +10,8 @@ struct SoundEvent
 {
     double dueMs;
     juce::uint8 bytes[3];
+    /** Takes back the event of these bytes and time that came before, instead of playing. */
+    bool withdraws = false;
 };
 
 /** Sound events handed from the message thread to the audio thread: one thread writes, the other
@@ -46,7 +48,8 @@ public:
     /** Room for this many waiting events. */
     explicit SoundScheduler (int capacity);
 
-    /** Takes as many of the queue's events as there is room for; the rest wait in the queue. */
+    /** Takes as many of the queue's events as there is room for; the rest wait in the queue. An
+        event that withdraws removes the waiting one it names. */
     void take (SoundEventQueue& queue) noexcept;
 
     /** The events due before endMs, in time order (equal times in the order they came), as frames
@@ -75,6 +78,8 @@ private:
 
     std::vector<Waiting> waiting;
     std::vector<SoundEvent> taken;
+
+    void withdraw (const SoundEvent& event) noexcept;
     juce::uint64 nextOrder = 0;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SoundScheduler)

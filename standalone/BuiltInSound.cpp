@@ -58,6 +58,16 @@ void BuiltInSound::sendBlockOfMessages (const juce::MidiBuffer& buffer, double m
     droppingNotes = ! taken;
 }
 
+void BuiltInSound::withdraw (const juce::MidiMessage& noteOff, double dueMs)
+{
+    if (! playing || noteOff.getRawDataSize() != 3)
+        return;
+
+    const auto* bytes = noteOff.getRawData();
+    const SoundEvent withdrawal { dueMs, { bytes[0], bytes[1], bytes[2] }, true };
+    queue.push (&withdrawal, 1);
+}
+
 void BuiltInSound::endSoundingNotes()
 {
     if (! playing)

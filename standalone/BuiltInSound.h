@@ -31,6 +31,7 @@ public:
     void sendBlockOfMessages (const juce::MidiBuffer& buffer, double millisecondCounterToStartAt, double samplesPerSecondForBuffer) override;
     /** The notes sounding end with their release, from the next block on. */
     void endSoundingNotes() override;
+    void withdraw (const juce::MidiMessage& noteOff, double dueMs) override;
 
     /** Called on the audio thread: renders the notes due into the device's first two outputs
         (both the same on a mono device) and silence into the others. */

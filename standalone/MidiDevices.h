@@ -28,6 +28,9 @@ public:
 
     /** Writes one message to the device at once. */
     virtual void sendMessageNow (const juce::MidiMessage& message) = 0;
+
+    /** A message queued for this time (as sendBlockOfMessages placed it) goes out no more. */
+    virtual void withdraw (const juce::MidiMessage& message, double dueMs) = 0;
 };
 
 /** The MIDI inputs that one instrument has enabled, and the receivers registered for them. */

@@ -16,4 +16,8 @@ public:
 
     /** Every note still sounding ends now. */
     virtual void endSoundingNotes() = 0;
+
+    /** A Note Off sent for this time (start + position / rate) goes out no more: its note has
+        ended earlier. */
+    virtual void withdraw (const juce::MidiMessage& noteOff, double dueMs) = 0;
 };

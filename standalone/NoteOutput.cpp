@@ -1,5 +1,8 @@
 #include "NoteOutput.h"
 
+#include <cmath>
+#include <music/NoteMessages.h>
+
 NoteOutput::NoteOutput (std::unique_ptr<MidiOutputDevice> openedDevice)
     : device (std::move (openedDevice))
 {
@@ -41,6 +44,20 @@ void NoteOutput::sendBlockOfMessages (const juce::MidiBuffer& buffer, double mil
     }
 
     device->sendBlockOfMessages (buffer, millisecondCounterToStartAt, samplesPerSecondForBuffer);
+}
+
+void NoteOutput::withdraw (const juce::MidiMessage& noteOff, double dueMs)
+{
+    device->withdraw (noteOff, dueMs);
+
+    for (auto it = pendingNoteOffs.begin(); it != pendingNoteOffs.end(); ++it)
+    {
+        if (std::abs (it->dueMs - dueMs) <= 0.001 && NoteMessages::sameBytes (it->message, noteOff))
+        {
+            pendingNoteOffs.erase (it);
+            return;
+        }
+    }
 }
 
 void NoteOutput::forgetNoteOffsDueBefore (double timeMs)

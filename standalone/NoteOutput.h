@@ -19,6 +19,9 @@ public:
         due, which receivers ignore). */
     void endSoundingNotes() override;
 
+    /** Takes a queued Note Off back, on the device and among those sent again when it closes. */
+    void withdraw (const juce::MidiMessage& noteOff, double dueMs) override;
+
     /** Queues the buffer's events on the device, to go out at start + position / rate; never waits. */
     void sendBlockOfMessages (const juce::MidiBuffer& buffer, double millisecondCounterToStartAt, double samplesPerSecondForBuffer) override;
 

@@ -31,10 +31,10 @@ void NoteRecorder::tickStarted()
     ++currentTick;
 }
 
-void NoteRecorder::record (int channel, int noteNumber, float velocity)
+void NoteRecorder::record (int channel, int noteNumber, float velocity, NoteLength length)
 {
     const std::lock_guard<std::mutex> lock (pendingLock);
-    pending.push_back ({ juce::jmax ((juce::int64) 0, currentTick), channel, noteNumber, velocity });
+    pending.push_back ({ juce::jmax ((juce::int64) 0, currentTick), channel, noteNumber, velocity, length });
 }
 
 void NoteRecorder::requestUpdate()
@@ -56,7 +56,7 @@ juce::Result NoteRecorder::update()
         return juce::Result::ok();
 
     for (const auto& played : arrived)
-        performance.addNote ((double) played.tick / TempoMap::ticksPerBeat, played.channel, played.noteNumber, played.velocity);
+        performance.addNote ((double) played.tick / TempoMap::ticksPerBeat, played.channel, played.noteNumber, played.velocity, played.length);
 
     const auto written = performance.writeTo (target);
     writtenOnce = writtenOnce || written.wasOk();

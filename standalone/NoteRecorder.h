@@ -27,7 +27,7 @@ public:
     void tickStarted();
 
     /** Records a note played in the current tick, on a channel. Never waits on the disk. */
-    void record (int channel, int noteNumber, float velocity);
+    void record (int channel, int noteNumber, float velocity, NoteLength length = {});
 
     /** Has the background thread bring the file up to date at once. */
     void requestUpdate();
@@ -46,6 +46,7 @@ private:
         int channel;
         int noteNumber;
         float velocity;
+        NoteLength length;
     };
 
     const juce::File target;

@@ -19,14 +19,49 @@ namespace
         loadState,
         resetState,
         // The clocks', one after the other in the order of ClockNames::standaloneClocks.
-        firstClock = 100
+        firstClock = 100,
+        // The dynamics', in the order of Physics::Dynamics, and the note lengths', in the order of NoteLength::getChoices.
+        firstDynamics = 200,
+        firstNoteLength = 300
     };
+
+    constexpr auto dynamicsMenu = "Dynamics";
+    constexpr auto noteLengthMenu = "Note length";
 
     Clock keptClock (juce::StandaloneFilterWindow& window)
     {
         auto* settings = window.getPluginHolder()->settings.get();
         const auto kept = settings != nullptr ? ClockNames::withId (settings->getValue (clockSetting)) : std::nullopt;
         return kept == Clock::midi ? Clock::midi : Clock::free;
+    }
+
+    Expression keptExpression (juce::StandaloneFilterWindow& window)
+    {
+        Expression expression;
+
+        if (auto* settings = window.getPluginHolder()->settings.get())
+        {
+            if (settings->getValue (dynamicsSetting) == Physics::dynamicsWords[(size_t) Physics::Dynamics::impact])
+                expression.dynamics = Physics::Dynamics::impact;
+
+            // A length the menu does not offer plays as the nearest it does.
+            if (const auto length = NoteLength::fromText (settings->getValue (noteLengthSetting)))
+                expression.noteLength = NoteLength::getChoices()[(size_t) length->getNearestChoice (true)];
+        }
+
+        return expression;
+    }
+
+    void choose (juce::StandaloneFilterWindow& window, Expression expression)
+    {
+        if (auto* settings = window.getPluginHolder()->settings.get())
+        {
+            settings->setValue (dynamicsSetting, Physics::dynamicsWords[(size_t) expression.dynamics]);
+            settings->setValue (noteLengthSetting, expression.noteLength.getText());
+        }
+
+        if (auto* processor = dynamic_cast<KelvorAudioProcessor*> (window.getAudioProcessor()))
+            processor->setExpression (expression);
     }
 
     void choose (juce::StandaloneFilterWindow& window, Clock clock)
@@ -54,6 +89,19 @@ namespace
         for (size_t i = 0; i < clocks.size(); ++i)
             menu.addItem (firstClock + (int) i, ClockNames::of (clocks[i]).menuItem, true, clock == clocks[i]);
 
+        const auto expression = keptExpression (window);
+        juce::PopupMenu dynamics, lengths;
+
+        for (size_t i = 0; i < Physics::dynamicsNames.size(); ++i)
+            dynamics.addItem (firstDynamics + (int) i, Physics::dynamicsNames[i], true, expression.dynamics == (Physics::Dynamics) i);
+
+        for (auto i = 0; i < NoteLength::numTimeChoices; ++i)
+            lengths.addItem (firstNoteLength + i, NoteLength::getChoices()[(size_t) i].getText(), true, expression.noteLength == NoteLength::getChoices()[(size_t) i]);
+
+        menu.addSeparator();
+        menu.addSubMenu (dynamicsMenu, dynamics);
+        menu.addSubMenu (noteLengthMenu, lengths);
+
         // Where the framework's own menu opens: at the mouse.
         menu.showMenuAsync (juce::PopupMenu::Options(),
                             [safeWindow = juce::Component::SafePointer<juce::StandaloneFilterWindow> (&window)] (int result)
@@ -61,8 +109,20 @@ namespace
                                 if (safeWindow == nullptr || result == 0)
                                     return;
 
+                                auto chosen = keptExpression (*safeWindow);
+
                                 if (constexpr auto& choices = ClockNames::standaloneClocks; juce::isPositiveAndBelow (result - firstClock, (int) choices.size()))
                                     choose (*safeWindow, choices[(size_t) (result - firstClock)]);
+                                else if (juce::isPositiveAndBelow (result - firstDynamics, (int) Physics::dynamicsNames.size()))
+                                {
+                                    chosen.dynamics = (Physics::Dynamics) (result - firstDynamics);
+                                    choose (*safeWindow, chosen);
+                                }
+                                else if (juce::isPositiveAndBelow (result - firstNoteLength, NoteLength::numTimeChoices))
+                                {
+                                    chosen.noteLength = NoteLength::getChoices()[(size_t) (result - firstNoteLength)];
+                                    choose (*safeWindow, chosen);
+                                }
                                 else
                                     safeWindow->handleMenuResult (result);
 
@@ -102,6 +162,7 @@ void attachTo (juce::Component& editor)
     if (auto* processor = dynamic_cast<KelvorAudioProcessor*> (window->getAudioProcessor()))
     {
         processor->setClock (keptClock (*window));
+        processor->setExpression (keptExpression (*window));
         processor->attachToHost (window->getDeviceManager(), window->getPluginHolder()->settings.get());
     }
 

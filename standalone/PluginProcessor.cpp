@@ -37,6 +37,7 @@ juce::AudioProcessorEditor* KelvorAudioProcessor::createEditor()
     jassert (getInstrument() == nullptr);
     auto instrument = std::make_unique<StandaloneInstrument> (midiDevices, soundSettings);
     instrument->setClock (clock);
+    expression.applyTo (instrument->getInstrument());
 
     if (hostAudioDevices != nullptr)
         instrument->attachToHost (*hostAudioDevices, hostSettings);
@@ -59,6 +60,17 @@ void KelvorAudioProcessor::setClock (Clock newClock)
 
     if (auto* instrument = getInstrument())
         instrument->setClock (clock);
+}
+
+void KelvorAudioProcessor::setExpression (Expression newExpression)
+{
+    expression = newExpression;
+
+    if (auto* instrument = getInstrument())
+    {
+        const juce::ScopedLock lock (instrument->getLock());
+        expression.applyTo (instrument->getInstrument());
+    }
 }
 
 void KelvorAudioProcessor::attachToHost (juce::AudioDeviceManager& audioDevices, juce::PropertySet* settings)

@@ -3,6 +3,8 @@
 #include "MidiDevices.h"
 #include "StandaloneInstrument.h"
 
+#include <core/Expression.h>
+
 #include <ui/ProcessorBase.h>
 
 /** The standalone application's processor: a silent shell, with no buses and no MIDI of the
@@ -42,6 +44,9 @@ public:
     /** What drives the ticks, for this window and the next: the free clock or MIDI clock. */
     void setClock (Clock clock);
 
+    /** The dynamics and the note length, for this window and the next. */
+    void setExpression (Expression newExpression);
+
     /** The standalone host's audio devices and settings, for this window's instrument and the
         next (see StandaloneInstrument::attachToHost). */
     void attachToHost (juce::AudioDeviceManager& audioDevices, juce::PropertySet* settings);
@@ -57,6 +62,7 @@ private:
     // The instrument of the window this processor made last, while that window is open.
     juce::WeakReference<StandaloneInstrument> instrumentShown;
     Clock clock = Clock::free;
+    Expression expression;
 
     /** In the standalone's window, the "Options" menu gains the clock's items, and the instrument
         the host's audio devices and settings. */

@@ -325,9 +325,34 @@ void StandaloneInstrument::sendNoteOnMessage (int noteNumber, float velocity)
     if (output == nullptr && recorder == nullptr)
         return;
 
-    if (recorder != nullptr)
-        recorder->record (midiOutputChannel, noteNumber, velocity);
+    const auto length = instrument.getNoteLength();
 
-    if (output != nullptr)
-        output->sendBlockOfMessages (NoteMessages::make (midiOutputChannel, noteNumber, velocity), juce::Time::getMillisecondCounterHiRes(), NoteMessages::sampleRate);
+    if (recorder != nullptr)
+        recorder->record (midiOutputChannel, noteNumber, velocity, length);
+
+    if (output == nullptr)
+        return;
+
+    const auto nowMs = juce::Time::getMillisecondCounterHiRes();
+    // A note value is played at the tempo of the free clock's ticks.
+    const auto offSample = NoteMessages::samplesOf (length.secondsAt (TempoMap::freeClockBeatsPerMinute));
+    auto messages = NoteMessages::make (midiOutputChannel, noteNumber, velocity, offSample);
+
+    if (length.endsWhenStruckAgain())
+    {
+        const auto endMs = nowMs + offSample * 1000.0 / NoteMessages::sampleRate;
+
+        // The same note still sounding ends now, just before it begins again, and not later.
+        if (const auto previousEndMs = soundingNotes.strike (midiOutputChannel, noteNumber, nowMs, endMs))
+        {
+            const auto noteOff = NoteMessages::noteOff (midiOutputChannel, noteNumber);
+            output->withdraw (noteOff, *previousEndMs);
+            juce::MidiBuffer endedFirst;
+            endedFirst.addEvent (noteOff, 0);
+            endedFirst.addEvents (messages, 0, -1, 0);
+            messages.swapWith (endedFirst);
+        }
+    }
+
+    output->sendBlockOfMessages (messages, nowMs, NoteMessages::sampleRate);
 }

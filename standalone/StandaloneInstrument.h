@@ -10,6 +10,7 @@
 #include <core/Clock.h>
 #include <core/LiveInstrument.h>
 #include <juce_audio_devices/juce_audio_devices.h>
+#include <music/SoundingNotes.h>
 #include <sound/Synthesizer.h>
 
 /** The standalone application's instrument: one Instrument ticked every 60 ms by its own
@@ -116,6 +117,8 @@ private:
     juce::Array<juce::MidiDeviceInfo> followedInputs, followedOutputs;
     std::unique_ptr<NoteDestination> output;
     int midiOutputChannel = 1;
+    // The notes of a length that ends when struck again, while they sound on the output.
+    SoundingNotes soundingNotes;
     Clock clockSource = Clock::free;
     MidiClockFollower midiClock;
     int leftOutClockTicks = 0;

@@ -47,6 +47,12 @@ public:
         sender->queue (buffer, millisecondCounterToStartAt, samplesPerSecondForBuffer);
     }
 
+    void withdraw (const juce::MidiMessage& message, double dueMs) override
+    {
+        if (sender != nullptr)
+            sender->withdraw (message, dueMs);
+    }
+
 private:
     std::unique_ptr<juce::MidiOutput> output;
     // Set for the instrument's own port.

@@ -1,5 +1,7 @@
 #include "TimedMidiSender.h"
 
+#include <music/NoteMessages.h>
+
 TimedMidiSender::TimedMidiSender (Send sendToUse)
     : Thread ("MIDI output")
     , send (std::move (sendToUse))
@@ -45,6 +47,28 @@ void TimedMidiSender::queueNow (const juce::MidiMessage& message)
     }
 
     queueChanged.notify_all();
+}
+
+bool TimedMidiSender::withdraw (const juce::MidiMessage& message, double dueMs)
+{
+    const std::lock_guard<std::mutex> guard (queueLock);
+    return withdrawFrom (waiting, message, dueMs);
+}
+
+bool TimedMidiSender::withdrawFrom (std::multimap<double, juce::MidiMessage>& queue, const juce::MidiMessage& message, double dueMs)
+{
+    constexpr auto toleranceMs = 0.001;
+
+    for (auto it = queue.lower_bound (dueMs - toleranceMs); it != queue.end() && it->first <= dueMs + toleranceMs; ++it)
+    {
+        if (NoteMessages::sameBytes (it->second, message))
+        {
+            queue.erase (it);
+            return true;
+        }
+    }
+
+    return false;
 }
 
 size_t TimedMidiSender::getNumQueued() const

@@ -30,6 +30,12 @@ public:
     /** Queues one message for now, after everything already due. */
     void queueNow (const juce::MidiMessage& message);
 
+    /** A message queued for this time goes out no more; false if it is not waiting (gone out already). */
+    bool withdraw (const juce::MidiMessage& message, double dueMs);
+
+    /** Takes one message of these bytes due at this time (within a microsecond) out of a queue of timed messages. */
+    static bool withdrawFrom (std::multimap<double, juce::MidiMessage>& queue, const juce::MidiMessage& message, double dueMs);
+
     /** How many messages wait to be sent. */
     size_t getNumQueued() const;
 

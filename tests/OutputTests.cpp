@@ -120,6 +120,30 @@ TEST_F (Output, TwoNotesFiftyMillisecondsApartEndInTheOrderTheyStarted)
     }
 }
 
+// A longer note struck again before its end ends just before its new Note On, and its own Note Off
+// due later is taken back: the synth sees each note end before it begins again.
+TEST_F (Output, ALongerNoteStruckAgainEndsJustBeforeItAndOnlyThen)
+{
+    instrument().setMidiOutput ("synth-id");
+    instrument().getInstrument().setNoteLength (NoteLength::ofMilliseconds (2000));
+    instrument().sendNoteOnMessage (50, 80.0f);
+    instrument().sendNoteOnMessage (50, 81.0f);
+    instrument().sendNoteOnMessage (52, 82.0f);
+
+    // A Note Off left behind would come before the last two, as the sixth message or earlier.
+    ASSERT_TRUE (midi.waitForWrittenMessages (6, 30000));
+    const auto written = midi.getWrittenMessages();
+    std::vector<Bytes> bytes;
+
+    for (const auto& message : written)
+        bytes.push_back (message.bytes);
+
+    EXPECT_EQ (bytes, (std::vector<Bytes> { { 0x90, 50, 80 }, { 0x80, 50, 0 }, { 0x90, 50, 81 }, { 0x90, 52, 82 }, { 0x80, 50, 0 }, { 0x80, 52, 0 } }));
+    ASSERT_EQ (written.size(), 6u);
+    EXPECT_EQ (written[1].dueMs, written[2].dueMs);
+    EXPECT_NEAR (written[4].dueMs - written[2].dueMs, 2000.0, 1.0e-6);
+}
+
 TEST_F (Output, WithNoOutputOpenNothingIsSentOrPrinted)
 {
     testing::internal::CaptureStderr();
@@ -206,6 +230,7 @@ public:
     void stopBackgroundThread() override {}
     void sendBlockOfMessages (const juce::MidiBuffer&, double, double) override {}
     void sendMessageNow (const juce::MidiMessage& message) override { written.push_back (message); }
+    void withdraw (const juce::MidiMessage&, double) override {}
 
 private:
     std::vector<juce::MidiMessage>& written;

@@ -232,6 +232,28 @@ TEST (SoundScheduler, EveryEventSoundsOneBlockAfterItWasDueAtItsFrame)
     EXPECT_EQ (due[0].frame, 240);
 }
 
+TEST (SoundScheduler, AWithdrawalTakesBackTheEventItNamesOnly)
+{
+    SoundEventQueue queue (16);
+    SoundScheduler scheduler (16);
+    const std::vector<SoundEvent> events {
+        { 1000.0, { 0x90, 60, 100 } },
+        { 1500.0, { 0x80, 60, 0 } },
+        { 1200.0, { 0x80, 60, 0 } },
+        { 1500.0, { 0x80, 60, 0 }, true },
+        { 1200.0, { 0x80, 61, 0 }, true },
+    };
+    ASSERT_TRUE (queue.push (events.data(), (int) events.size()));
+    scheduler.take (queue);
+    EXPECT_EQ (scheduler.getNumWaiting(), 2);
+
+    Synthesizer::TimedMessage due[16];
+    ASSERT_EQ (scheduler.takeDue (2000.0, 48000, 48000.0, due, 16), 2);
+    EXPECT_EQ (due[0].bytes[0], 0x90);
+    EXPECT_EQ (due[1].bytes[0], 0x80);
+    EXPECT_EQ (due[1].frame, 9600);
+}
+
 TEST (SoundScheduler, TakesOnlyWhatItHasRoomForAndLeavesTheRestQueued)
 {
     SoundEventQueue queue (16);

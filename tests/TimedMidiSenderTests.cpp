@@ -110,3 +110,22 @@ TEST (TimedMidiSender, StoppingSendsTheNoteOffsStillWaitingAndNoNoteOn)
 
     EXPECT_EQ (notesOf (device.sent), (std::vector<int> { -52, -50 }));
 }
+
+TEST (TimedMidiSender, AWithdrawnMessageNeverGoesOut)
+{
+    Device device;
+    {
+        TimedMidiSender sender (device.send());
+        const auto later = juce::Time::getMillisecondCounterHiRes() + 60000.0;
+        sender.queue (bufferOf ({ { 0, juce::MidiMessage::noteOff (1, 50) }, { 10, juce::MidiMessage::noteOff (1, 51) }, { 20, juce::MidiMessage::noteOff (1, 52) } }), later, rate);
+
+        EXPECT_TRUE (sender.withdraw (juce::MidiMessage::noteOff (1, 51), later + 10.0));
+        // Another time, another note or another channel takes nothing back.
+        EXPECT_FALSE (sender.withdraw (juce::MidiMessage::noteOff (1, 50), later + 10.0));
+        EXPECT_FALSE (sender.withdraw (juce::MidiMessage::noteOff (2, 52), later + 20.0));
+        EXPECT_FALSE (sender.withdraw (juce::MidiMessage::noteOff (1, 51), later + 10.0));
+        EXPECT_EQ (sender.getNumQueued(), 2u);
+    }
+
+    EXPECT_EQ (notesOf (device.sent), (std::vector<int> { -50, -52 }));
+}

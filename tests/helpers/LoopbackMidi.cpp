@@ -1,6 +1,7 @@
 #include "LoopbackMidi.h"
 
 #include <map>
+#include <standalone/TimedMidiSender.h>
 
 /** One open loopback output: a time-ordered queue emptied by its own thread, as in JUCE's MidiOutput. */
 class LoopbackMidi::Output final : public MidiOutputDevice
@@ -49,6 +50,13 @@ public:
         owner.queuedMessages += buffer.getNumEvents();
 
         notify();
+    }
+
+    void withdraw (const juce::MidiMessage& message, double dueMs) override
+    {
+        const std::lock_guard<std::mutex> guard (queueLock);
+
+        TimedMidiSender::withdrawFrom (queue, message, dueMs);
     }
 
 private:
