@@ -76,6 +76,7 @@ kelvor_add_e2e_test(UnreadableStateFilesAreReported unreadable_state_test.sh)
 kelvor_add_e2e_test(WindowAnswersAtOnceWithABurstOfBallsSpinning overload_test.sh)
 kelvor_add_e2e_test(RecordingHoldsWhatWasPlayedHoweverTheApplicationEnds record_test.sh)
 kelvor_add_e2e_test(ClockIsChosenInTheOptionsMenuAndKept clock_test.sh)
+kelvor_add_e2e_test(DynamicsAndNoteLengthAreChosenInTheOptionsMenuAndKept expression_test.sh)
 
 # The standalone on a real ALSA sequencer, in a virtual machine booted for the test.
 add_test(NAME RealMidi.NotesReachOtherProgramsThroughTheSystemsSequencer

@@ -215,6 +215,37 @@ choose_option()
         || fail "the menu item '$1' did not respond"
 }
 
+# Prints the row, from the top of menu window $1, of its item that reads $2 (shot into $3), once
+# the menu is drawn; nothing if it never shows the item.
+menu_row()
+{
+    local mx my mw mh row="" deadline=$((SECONDS + SCREEN_WAIT_SECONDS))
+    while [ -z "$row" ] && [ "$SECONDS" -lt "$deadline" ]; do
+        read -r mx my mw mh < <(window_geometry "$1")
+        import -window root -crop "${mw}x${mh}+${mx}+${my}" +repage "$ARTIFACTS/$3"
+        row="$("$E2E_DIR/list_row.py" "$ARTIFACTS/$3" "$2")"
+    done
+    echo "$row"
+}
+
+# Opens the title bar's "Options" menu, opens its submenu $1 and picks the item that reads $2.
+choose_in_submenu()
+{
+    local menu submenu row mx my mw mh
+    xdotool mousemove "$((WINDOW_X + BORDER + 38))" "$((WINDOW_Y + BORDER + 13))" click 1
+    menu="$(wait_for_window '^menu$')" || fail "the Options menu did not open"
+    row="$(menu_row "$menu" "$1" "options-menu.png")"
+    [ -n "$row" ] || fail "the Options menu has no item '$1' (see options-menu.png)"
+    read -r mx my mw mh < <(window_geometry "$menu")
+    # The submenu opens beside its item, as a second window of the same name.
+    second_menu() { submenu="$(xdotool search --onlyvisible --name '^menu$' 2>/dev/null | grep -vx "$menu" | head -n1)"; [ -n "$submenu" ]; }
+    click_until "$((mx + mw / 2))" "$((my + row))" second_menu || fail "the submenu '$1' did not open"
+    row="$(menu_row "$submenu" "$2" "submenu.png")"
+    [ -n "$row" ] || fail "the submenu '$1' has no item '$2' (see submenu.png)"
+    read -r mx my mw mh < <(window_geometry "$submenu")
+    click_until "$((mx + mw / 2))" "$((my + row))" no_window '^menu$' || fail "the item '$2' of '$1' did not respond"
+}
+
 # Succeeds when the file dialog titled $1 has closed or asks whether to overwrite the file.
 file_dialog_answered()
 {

@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
 """Prints the middle row, in pixels from the top, of the line of an open list's screenshot that
-reads the given text (words compared without case or spaces), or nothing if no line does.
+reads the given text (words compared without case or spaces, a submenu's arrow left out), or
+nothing if no line does.
 Usage: list_row.py SCREENSHOT TEXT"""
 import csv
 import subprocess
@@ -27,7 +28,8 @@ def main():
             key = (word["block_num"], word["par_num"], word["line_num"])
             lines.setdefault(key, []).append(word)
     for words in lines.values():
-        if squeezed(" ".join(w["text"] for w in words)) == wanted:
+        # A submenu's item ends in its arrow, which reads as ">" or is left out.
+        if squeezed(" ".join(w["text"] for w in words)).rstrip(">") == wanted:
             top = min(int(w["top"]) for w in words)
             bottom = max(int(w["top"]) + int(w["height"]) for w in words)
             print((top + bottom) // (2 * SCALE))
