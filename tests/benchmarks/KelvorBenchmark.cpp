@@ -956,6 +956,40 @@ void measureImpactSpeeds()
     }
 }
 
+/** A tick of 1,000 balls turning at pi/2 rad/s with "From the impact" beside the same world with
+    "The ball's", ticked in turn: the dynamics change only the velocities sent, so both worlds move
+    alike and the difference is the impact's own cost. */
+void measureDynamicsCost()
+{
+    struct Counting final : Physics::NotePlayer
+    {
+        void sendNoteOnMessage (int, float velocity) override { total += velocity; }
+        double total = 0.0;
+    } ballPlayer, impactPlayer;
+
+    Physics::SeededRandom ballRandom, impactRandom;
+    ballRandom.seed (1);
+    impactRandom.seed (1);
+    Physics::KelvorWorld ball { ballPlayer, ballRandom }, impact { impactPlayer, impactRandom };
+    impact.setDynamics (Physics::Dynamics::impact);
+
+    for (auto* world : { &ball, &impact })
+        fillAndSettle (*world, 1000, juce::MathConstants<float>::halfPi, 300, 50);
+
+    std::vector<double> ballTicks, impactTicks;
+
+    for (auto i = 0; i < 300; ++i)
+    {
+        ballTicks.push_back (timeEach (1, [&] { ball.tick(); })[0]);
+        impactTicks.push_back (timeEach (1, [&] { impact.tick(); })[0]);
+    }
+
+    const auto ballSummary = summarise (ballTicks), impactSummary = summarise (impactTicks);
+    printRow ("Tick, 1,000 balls at pi/2 rad/s, dynamics \"The ball's\"", ballSummary, "ms", 2);
+    printRow ("Tick, 1,000 balls at pi/2 rad/s, dynamics \"From the impact\"", impactSummary, "ms", 2);
+    printRow ("  the same ticks, impact / ball (median, p99)", { impactSummary.median / ballSummary.median, impactSummary.p99 / ballSummary.p99 }, "x", 3);
+}
+
 int main (int argc, char** argv)
 {
     juce::ScopedJuceInitialiser_GUI juceInitialiser;
@@ -991,6 +1025,7 @@ int main (int argc, char** argv)
     if (arguments.contains ("--impact-speeds"))
     {
         measureImpactSpeeds();
+        measureDynamicsCost();
         return 0;
     }
 
@@ -1053,6 +1088,7 @@ int main (int argc, char** argv)
 
     std::cout << "\n| Figure | Median | p99 | Unit |\n|---|---:|---:|---|\n";
     measurePaint();
+    measureDynamicsCost();
     measureNoteSending();
     measureLateNoteOffs();
     measureDeviceFollowing();

@@ -288,6 +288,8 @@ PARAMETERS = {
     "Input channel": (1, 16, 16),
     "Clock": (0, 1, 2),
     "Playback": (0, 1, 2),
+    "Dynamics": (0, 1, 2),
+    "Note length": (0, 10, 11),
 }
 
 
@@ -351,7 +353,7 @@ class AutomationRun:
                 # Ardour makes a two-valued choice a toggle and gives a longer one its number of values.
                 if values == 2:
                     ok = ok and p["toggled"]
-                elif name in ("Scale", "Key"):
+                elif name in ("Scale", "Key", "Note length"):
                     ok = ok and p["steps"] == values
             if not ok:
                 wrong.append(describe_parameter(p))
@@ -404,7 +406,7 @@ class AutomationRun:
                     f"sides {state['params']['sides']:g}, spin {state['params']['spin']:g}")
 
     CHECKS = [
-        ("Ardour lists the eight parameters in their ranges", check_parameters),
+        ("Ardour lists the ten parameters in their ranges", check_parameters),
         ("the recording holds the notes the plug-in played", check_recorded_as_played),
         ("a Sides lane's step empties the polygon four ticks on", check_sides_step),
         ("the Spin parameter follows its ramping lane", check_spin_follows),
@@ -521,6 +523,33 @@ class SetupRun:
     def check_reopened(self):
         return self.same("take1", "take3")
 
+    def check_reopened_with_expression(self):
+        # After reopening, the plug-in plays as chosen: velocities that follow the impacts, each note
+        # an eighth long, or ended just before the same note starts again; and the project keeps both.
+        eighth = round(0.5 * 60.0 / self.setup["bpm"] * self.rate)
+        events = sorted(self.exports["take3"]["events"], key=lambda e: e["index"])
+        sounding, lengths, struck_while_sounding, velocities = {}, Counter(), 0, set()
+        for e in events:
+            key = (e["status"] & 0x0F, e["note"])
+            if is_note_on_event(e):
+                struck_while_sounding += key in sounding
+                sounding[key] = e
+                velocities.add(e["vel"])
+            elif key in sounding:
+                on = sounding.pop(key)
+                again = any(is_note_on_event(x) and (x["status"] & 0x0F, x["note"]) == key and x["sample"] == e["sample"]
+                            for x in events)
+                length = e["sample"] - on["sample"]
+                # Ended by the export's end, where the transport goes back to the start.
+                lengths["at the end" if length < 0 else "restruck" if again and length < eighth else length] += 1
+        state = plugin_state.read(self.state_at["session"], self.state_at["snapshot"])["attributes"]
+        whole = {k: n for k, n in lengths.items() if k not in ("restruck", "at the end")}
+        ok = (struck_while_sounding == 0 and len(velocities) >= 5 and set(whole) <= {eighth, eighth - 1, eighth + 1}
+              and bool(whole) and state.get("dynamics") == "impact" and state.get("noteLength") == "1/8")
+        return ok, (f"take3: {len(velocities)} velocities, note lengths {dict(lengths)} (an eighth: {eighth} samples), "
+                    f"{struck_while_sounding} struck while sounding; the project keeps dynamics {state.get('dynamics')}, "
+                    f"note length {state.get('noteLength')}")
+
     def check_project_keeps_setup(self):
         state = plugin_state.read(self.state_at["session"], self.state_at["snapshot"])
         # Compared as the plug-in's numbers: it writes each in the fewest digits ("2" for "2.0").
@@ -538,6 +567,7 @@ class SetupRun:
         ("two exports give the same audio and notes", check_two_exports),
         ("saved, closed and reopened, the export is the same", check_reopened),
         ("the project keeps the setup's balls exactly", check_project_keeps_setup),
+        ("reopened, the project plays from the impact with eighth notes, as saved", check_reopened_with_expression),
     ]
 
 

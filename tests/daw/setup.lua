@@ -1,7 +1,8 @@
 -- The setup and the project: ardour7-lua setup.lua STEP FORMAT SESSION_DIR BPM RATE
 --
 --   create:  "kelvor": a MIDI region of a few notes (the clip) -> the plug-in -> probe -> ACE
---            Reasonable Synth, a "Spin" lane that ramps, set to Play; saved and closed. The setup
+--            Reasonable Synth, a "Spin" lane that ramps, set to Play, the dynamics from the impact
+--            and notes an eighth long; saved and closed. The setup
 --            (balls at rest) is then written into the saved plug-in state on disk (run.sh).
 --   export:  opens it, exports the song twice, offline, saves and closes.
 --   reopen:  opens it again and exports once more.
@@ -19,6 +20,8 @@ local CLIP = {
 	{ ticks = math.floor(2.5 * daw.TPB), len = daw.TPB // 4, note = 67, vel = 100, chan = 1 },
 	{ ticks = 4 * daw.TPB, len = daw.TPB // 4, note = 64, vel = 100, chan = 1 },
 }
+-- "From the impact" (1 of 0..1) and "1/8" (7 of 0..10).
+local EXPRESSION = { dynamics = 1, note_length = 7 }
 -- The spin: from rest to half a turn a second over eight beats.
 local SPIN_TOP, SPIN_RAMP_TICKS = 0.5, 8 * daw.TPB
 
@@ -49,9 +52,11 @@ if step == "create" then
 	daw.add_midi_region(kelvor, math.floor((SECONDS + 2) * rate), CLIP, "clip")
 	local spin = daw.parameter(kelvor:nth_plugin(0), "Spin")
 	daw.set_lane(spin, { { 0, 0 }, { daw.sample_at_ticks(SPIN_RAMP_TICKS), SPIN_TOP } }, 0, 1)
+	daw.set_parameter(kelvor:nth_plugin(0), "Dynamics", EXPRESSION.dynamics, 0, 1)
+	daw.set_parameter(kelvor:nth_plugin(0), "Note length", EXPRESSION.note_length, 0, 10)
 	for _, n in ipairs(CLIP) do n.sample = daw.sample_at_ticks(n.ticks) end
 	daw.emit("SETUP", { format = format, bpm = bpm, rate = rate, ticks_per_beat = daw.TPB, chain = chain_of(kelvor),
-		clip = CLIP, seconds = SECONDS, spin = { top = SPIN_TOP, ramp_ticks = SPIN_RAMP_TICKS } })
+		clip = CLIP, seconds = SECONDS, spin = { top = SPIN_TOP, ramp_ticks = SPIN_RAMP_TICKS }, expression = EXPRESSION })
 else
 	assert(load_session(dir, name), "load_session failed")
 	local kelvor = Session:route_by_name("kelvor"):to_track()
