@@ -43,6 +43,7 @@ kelvor_add_test_binary(KelvorUnitTests
     tests/DeviceFollowingTests.cpp
     tests/DrawingTests.cpp
     tests/NoteStrategyTests.cpp
+    tests/NoteLengthTests.cpp
     tests/KeyAndMouseTests.cpp
     tests/MidiInputTests.cpp
     tests/ControlsTests.cpp

@@ -105,11 +105,8 @@ void InstrumentSettings::readFrom (const juce::XmlElement& element)
     if (const auto value = parseNumber<float> (element.getStringAttribute ("spin").trim()); value && *value >= 0.0f && *value < Physics::Polygon::fullTurn)
         spin = *value;
 
-    const auto dynamicsWord = element.getStringAttribute ("dynamics");
-
-    for (size_t i = 0; i < Physics::dynamicsWords.size(); ++i)
-        if (dynamicsWord == Physics::dynamicsWords[i])
-            dynamics = (Physics::Dynamics) i;
+    if (const auto named = Physics::dynamicsWithWord (element.getStringAttribute ("dynamics").toRawUTF8()))
+        dynamics = *named;
 
     // A length out of range becomes the nearest that can be played.
     if (const auto length = NoteLength::fromText (element.getStringAttribute ("noteLength")))

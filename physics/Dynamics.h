@@ -1,6 +1,8 @@
 #pragma once
 
 #include <array>
+#include <cstring>
+#include <optional>
 
 namespace Physics
 {
@@ -15,6 +17,16 @@ enum class Dynamics
 /** The choices' names in the order of Dynamics: as a menu and a host show them, and as a script writes them. */
 constexpr std::array<const char*, 2> dynamicsNames { "The ball's", "From the impact" };
 constexpr std::array<const char*, 2> dynamicsWords { "ball", "impact" };
+
+/** The choice a word of dynamicsWords names, or none. */
+inline std::optional<Dynamics> dynamicsWithWord (const char* word) noexcept
+{
+    for (size_t i = 0; i < dynamicsWords.size(); ++i)
+        if (std::strcmp (word, dynamicsWords[i]) == 0)
+            return (Dynamics) i;
+
+    return std::nullopt;
+}
 
 /** The velocity a contact plays with "From the impact": the ball's own velocity scaled from
     softest, for a touch, up to all of it for a strike at hardSpeed or faster, in world units a

@@ -74,7 +74,7 @@ void Renderer::apply (const RenderScript::Action& action, double beat)
             performance.setTempo (beat, action.beatsPerMinute);
             break;
         case Kind::dynamics:
-            instrument.getWorld().setDynamics (action.name == Physics::dynamicsWords[(size_t) Physics::Dynamics::impact] ? Physics::Dynamics::impact : Physics::Dynamics::ball);
+            instrument.getWorld().setDynamics (Physics::dynamicsWithWord (action.name.toRawUTF8()).value_or (Physics::Dynamics::ball));
             break;
         case Kind::length:
             instrument.setNoteLength (NoteLength::ofMilliseconds (action.number));

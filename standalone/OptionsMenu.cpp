@@ -37,26 +37,17 @@ namespace
 
     Expression keptExpression (juce::StandaloneFilterWindow& window)
     {
-        Expression expression;
-
         if (auto* settings = window.getPluginHolder()->settings.get())
-        {
-            if (settings->getValue (dynamicsSetting) == Physics::dynamicsWords[(size_t) Physics::Dynamics::impact])
-                expression.dynamics = Physics::Dynamics::impact;
+            return Expression::fromWords (settings->getValue (dynamicsSetting), settings->getValue (noteLengthSetting));
 
-            // A length the menu does not offer plays as the nearest it does.
-            if (const auto length = NoteLength::fromText (settings->getValue (noteLengthSetting)))
-                expression.noteLength = NoteLength::getChoices()[(size_t) length->getNearestChoice (true)];
-        }
-
-        return expression;
+        return {};
     }
 
     void choose (juce::StandaloneFilterWindow& window, Expression expression)
     {
         if (auto* settings = window.getPluginHolder()->settings.get())
         {
-            settings->setValue (dynamicsSetting, Physics::dynamicsWords[(size_t) expression.dynamics]);
+            settings->setValue (dynamicsSetting, expression.getDynamicsWord());
             settings->setValue (noteLengthSetting, expression.noteLength.getText());
         }
 

@@ -980,8 +980,10 @@ void measureDynamicsCost()
 
     for (auto i = 0; i < 300; ++i)
     {
-        ballTicks.push_back (timeEach (1, [&] { ball.tick(); })[0]);
-        impactTicks.push_back (timeEach (1, [&] { impact.tick(); })[0]);
+        ballTicks.push_back (timeEach (1, [&]
+                                       { ball.tick(); })[0]);
+        impactTicks.push_back (timeEach (1, [&]
+                                         { impact.tick(); })[0]);
     }
 
     const auto ballSummary = summarise (ballTicks), impactSummary = summarise (impactTicks);

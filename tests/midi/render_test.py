@@ -215,6 +215,10 @@ class Render(unittest.TestCase):
             ("tempo absurd", [self.write_script("1 tempo 1000\n", "t2.txt")], "t2.txt:1: tempo 1000 is not 10 to 999 beats a minute", None),
             ("tempo a word", [self.write_script("1 tempo fast\n", "t3.txt")], "t3.txt:1: tempo fast is not 10 to 999 beats a minute", None),
             ("tempo missing", [self.write_script("1 tempo\n", "t4.txt")], "t4.txt:1: tempo takes the beats a minute", None),
+            ("length too short", [self.write_script("0 length 50\n", "l1.txt")], "l1.txt:1: length 50 is not 100 to 2000 milliseconds", None),
+            ("length too long", [self.write_script("0 click 250 250\n1 length 2500\n", "l2.txt")], "l2.txt:2: length 2500 is not 100 to 2000 milliseconds", None),
+            ("unknown scale", [self.write_script("0 scale bebop\n", "s1.txt")], "s1.txt:1: scale takes one of random major minor major-pentatonic", None),
+            ("unknown dynamics", [self.write_script("0 dynamics loud\n", "y1.txt")], "y1.txt:1: dynamics takes one of ball impact, not 'loud'", None),
         ]
         # The command line itself: every fault in one line, as for the script.
         options = [

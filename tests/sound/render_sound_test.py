@@ -117,6 +117,35 @@ class RenderedAudio(unittest.TestCase):
                     self.assertLessEqual(loud - max(struck), late + VOICE_SILENT_START,
                                          f"the note at {max(struck) / read_rate:.4f} s sounds {loud - max(struck)} samples later")
 
+    def test_from_the_impact_each_note_sounds_as_loud_as_its_velocity(self):
+        # The dynamics change only the velocities: the same notes come at the same times, and each
+        # note's first 30 ms is softer in the impact's sound by about what its velocity lost.
+        impact_script = self.path("impact.txt")
+        with open(impact_script, "w") as script:
+            script.write("0 dynamics impact\n" + SCRIPT)
+        ball, impact = midi_notes.note_ons(self.rendered("ball.mid")), midi_notes.note_ons(self.rendered("impact.mid", script=impact_script))
+        self.assertEqual([(t, n) for t, _, n, _ in ball], [(t, n) for t, _, n, _ in impact])
+        (ball_samples, rate), (impact_samples, _) = (audio.read_wav(self.rendered(name, script=script))
+                                                     for name, script in (("ball.wav", None), ("impact.wav", impact_script)))
+
+        def decibels(samples):
+            return 20 * np.log10(np.sqrt(np.mean(np.square(samples, dtype=np.float64))) + 1e-12)
+
+        lost, softer = [], []
+        for (seconds, _, _, own), (_, _, _, struck) in zip(ball, impact):
+            start = round(seconds * rate)
+            window = slice(start, start + round(0.03 * rate))
+            lost.append(20 * np.log10(struck / own))
+            softer.append(decibels(impact_samples.mean(axis=0)[window]) - decibels(ball_samples.mean(axis=0)[window]))
+        lost, softer = np.array(lost), np.array(softer)
+        figures = (f"{len(lost)} notes, velocities {lost.mean():.1f} dB lower on average, onsets {softer.mean():.1f} dB; "
+                   f"correlation {np.corrcoef(lost, softer)[0, 1]:.2f}; whole sound {decibels(impact_samples) - decibels(ball_samples):.1f} dB")
+        print(figures)
+        self.assertGreater(len(set(np.round(lost, 1))), 5, figures)
+        self.assertGreater(np.corrcoef(lost, softer)[0, 1], 0.6, figures)
+        self.assertLess(softer[lost < -6].mean(), -3.0, figures)
+        self.assertLess(decibels(impact_samples) - decibels(ball_samples), -1.0, figures)
+
     def test_the_sound_lasts_until_the_last_note_dies_away_and_at_most_10_s_more(self):
         # The Marimba's last note, cut by the end of the length asked for, rings on after it.
         midi = self.rendered("piece.mid")
