@@ -279,6 +279,8 @@ TEST (PluginHost, BothFormatsListTheParametersAsAHostShowsThem)
         { "Input channel", 0, { { 0.0f, "1" }, { 1.0f, "16" } } },
         { "Clock", 2, { { 0.0f, "Host tempo" }, { 1.0f, "Free (60 ms)" } } },
         { "Playback", 2, { { 0.0f, "From the setup" }, { 1.0f, "Runs on" } } },
+        { "Dynamics", 2, { { 0.0f, "The ball's" }, { 1.0f, "From the impact" } } },
+        { "Note length", 11, { { 0.0f, "100 ms" }, { 0.4f, "2 s" }, { 0.5f, "1/32" }, { 1.0f, "1/1" } } },
     };
 
     for (const auto& format : formats())
