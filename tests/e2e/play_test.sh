@@ -9,6 +9,7 @@ e2e_launch_app "$app"
 
 kinematic_blue="8080E6"
 names_in_f_sharp_major=" F# G# A# B C# D# F "
+names_in_f_sharp_blues=" F# A B C C# E "
 
 # An empty pentagon: the count line reads 0, the flat top side is at pixel row 152, none at 190.
 pentagon_shown()
@@ -102,6 +103,19 @@ while read -r line; do
     [[ "$names_in_f_sharp_major" == *" $name "* ]] || fail "'$line' is not in F# major"
 done < <(grep '^Note: ' "$ARTIFACTS/app.stdout" | tail -n 5)
 expect_on_screen five-balls.png "the count line after five clicks" count_is 5
+
+# The scales after random, major and minor: blues, in the same key.
+choose_in_box 183 490 4 blues 117 90     # scale: from major to blues, four down
+before="$(note_lines)"
+for x in 235 255 265 245 250; do
+    click_editor "$x" 250
+    sleep 0.2
+done
+wait_for_note_lines $((before + 5))
+while read -r line; do
+    name="$(echo "$line" | sed -E 's/^Note: ([A-G]#?)[0-9]+, [0-9]+$/\1/')"
+    [[ "$names_in_f_sharp_blues" == *" $name "* ]] || fail "'$line' is not in F# blues"
+done < <(grep '^Note: ' "$ARTIFACTS/app.stdout" | tail -n 5)
 
 # "Reset to default state" brings a fresh editor: no balls, a triangle, the scale back to random.
 choose_option "Reset to default state"
