@@ -116,7 +116,7 @@ install(FILES ${KELVOR_MAN_PAGES_GZ}
 install(FILES "${KELVOR_PACKAGING_DIR}/copyright" "${KELVOR_PACKAGING_BUILD_DIR}/changelog.gz"
     DESTINATION "${KELVOR_DOC_DIR}")
 # The example script that kelvor-render's manual page renders.
-install(FILES "${CMAKE_CURRENT_SOURCE_DIR}/examples/first-piece.txt"
+install(FILES "${CMAKE_CURRENT_SOURCE_DIR}/examples/first-piece.txt" "${CMAKE_CURRENT_SOURCE_DIR}/examples/expression.txt"
     DESTINATION "${KELVOR_DOC_DIR}/examples")
 
 # CPack: one Debian package, its version the project's.

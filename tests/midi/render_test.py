@@ -110,6 +110,16 @@ class Render(unittest.TestCase):
                     self.assertAlmostEqual(notes.seconds_at(midi, off[0]) - notes.seconds_at(midi, tick), 0.1, delta=0.0011)
                     waiting.remove(off)
 
+    def test_every_example_renders_whole(self):
+        for name in sorted(os.listdir(EXAMPLES)):
+            with self.subTest(name):
+                out = self.path(name + ".mid")
+                result = render("--script", os.path.join(EXAMPLES, name), "--seconds", "30", "--out", out)
+                self.assertEqual(result.returncode, 0, result.stderr)
+                _, events = note_events(out)
+                self.assertGreater(len(events), 20)
+                self.assertEqual(len([e for e in events if e[1] == "note_on"]), len([e for e in events if e[1] == "note_off"]))
+
     def test_the_same_script_and_seed_give_the_same_bytes(self):
         script = os.path.join(EXAMPLES, "first-piece.txt")
         files = {}

@@ -69,6 +69,7 @@ expected=(
     ./usr/share/doc/kelvor-project/copyright
     ./usr/share/doc/kelvor-project/changelog.gz
     ./usr/share/doc/kelvor-project/examples/first-piece.txt
+    ./usr/share/doc/kelvor-project/examples/expression.txt
     "./usr/lib/lv2/Kelvor Project.lv2/manifest.ttl"
     "./usr/lib/lv2/Kelvor Project.lv2/dsp.ttl"
     "./usr/lib/lv2/Kelvor Project.lv2/ui.ttl"
