@@ -44,19 +44,28 @@ juce::MidiFile PerformanceFile::toMidiFile() const
     for (const auto& note : notes)
         offBeats.push_back (endBeatOf (note));
 
-    // A note struck again before its end ends there, when its length says so: the next strike of
-    // the same note on the same channel is found once, walking back from the end.
-    std::map<std::pair<int, int>, double> nextStrike;
+    // A note struck again before its end ends there, unless both are of the default length: the
+    // first such strike of the same note on the same channel, among the note's later ones.
+    std::map<std::pair<int, int>, std::vector<size_t>> strikesOf;
 
-    for (auto i = notes.size(); i-- > 0;)
+    for (size_t i = 0; i < notes.size(); ++i)
+        strikesOf[{ notes[i].channel, notes[i].noteNumber & 0x7F }].push_back (i);
+
+    for (const auto& [key, strikes] : strikesOf)
     {
-        const auto& note = notes[i];
-        const auto key = std::make_pair (note.channel, note.noteNumber & 0x7F);
+        for (size_t k = 0; k < strikes.size(); ++k)
+        {
+            const auto& note = notes[strikes[k]];
 
-        if (const auto next = nextStrike.find (key); next != nextStrike.end() && note.length.endsWhenStruckAgain())
-            offBeats[i] = std::min (offBeats[i], next->second);
-
-        nextStrike[key] = note.beat;
+            for (auto later = k + 1; later < strikes.size() && notes[strikes[later]].beat < offBeats[strikes[k]]; ++later)
+            {
+                if (note.length.endsWhenStruckAgain() || notes[strikes[later]].length.endsWhenStruckAgain())
+                {
+                    offBeats[strikes[k]] = notes[strikes[later]].beat;
+                    break;
+                }
+            }
+        }
     }
 
     // Equal times keep the order of arrival: a Note Off due at the tick of a new Note On of the same

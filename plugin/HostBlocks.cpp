@@ -75,8 +75,6 @@ void HostBlocks::process (juce::MidiBuffer& midi, int numSamples, bool offline, 
     if (endAllNotes.exchange (false) || block.stopped)
         noteWriter.endAllBy (blockStart);
 
-    noteWriter.writeNoteOffsDue (midi, blockStart, blockEnd);
-
     // Stopped, the world holds still once it has run the ticks it could run ahead; offline that is
     // waited for, so that a bounce holds the same world whatever the threads did. Following a
     // setup, what arrived has arranged it by then.
@@ -84,7 +82,7 @@ void HostBlocks::process (juce::MidiBuffer& midi, int numSamples, bool offline, 
         waitForTheWorldWhileStopped (followsSetup (playback));
 
     // Notes of ticks gone by that came only now are late: they sound at once.
-    writePlayedNotes (midi, ticksPassed, 0, blockStart, blockEnd, outputChannel);
+    writePlayedNotes (ticksPassed, 0, blockStart, outputChannel);
 
     for (juce::int64 i = 0; i < block.count; ++i)
     {
@@ -94,10 +92,10 @@ void HostBlocks::process (juce::MidiBuffer& midi, int numSamples, bool offline, 
         if (offline)
             waitForTick (tick);
 
-        writePlayedNotes (midi, tick, block.offsetOf (block.first + i), blockStart, blockEnd, outputChannel);
+        writePlayedNotes (tick, block.offsetOf (block.first + i), blockStart, outputChannel);
     }
 
-    noteWriter.writeHeldNoteOffsDue (midi, blockStart, blockEnd);
+    noteWriter.finishBlock (midi, blockStart, blockEnd);
 
     ticksPassed += block.count;
     position = blockEnd;
@@ -178,7 +176,7 @@ void HostBlocks::queueHostMessages (const juce::MidiBuffer& midi, const HostCloc
     }
 }
 
-void HostBlocks::writePlayedNotes (juce::MidiBuffer& midi, juce::int64 upToTick, int offset, juce::int64 blockStart, juce::int64 blockEnd, int outputChannel)
+void HostBlocks::writePlayedNotes (juce::int64 upToTick, int offset, juce::int64 blockStart, int outputChannel)
 {
     while (const auto* played = handOver.playedNotes.front())
     {
@@ -195,7 +193,7 @@ void HostBlocks::writePlayedNotes (juce::MidiBuffer& midi, juce::int64 upToTick,
         const auto note = *played;
         handOver.playedNotes.pop();
 
-        if (! noteWriter.write (midi, outputChannel, note.note, note.velocity, offset, blockStart, blockEnd, note.length, clock.getBeatsPerMinute()))
+        if (! noteWriter.write (outputChannel, note.note, note.velocity, offset, blockStart, note.length, clock.getBeatsPerMinute()))
         {
             ++handOver.droppedNotes;
             continue;

@@ -56,5 +56,5 @@ private:
     bool worldHasCaughtUp (bool arranging) const noexcept;
     void waitForTheWorldWhileStopped (bool arranging);
     void waitForTick (juce::int64 tick);
-    void writePlayedNotes (juce::MidiBuffer& midi, juce::int64 upToTick, int offset, juce::int64 blockStart, juce::int64 blockEnd, int outputChannel);
+    void writePlayedNotes (juce::int64 upToTick, int offset, juce::int64 blockStart, int outputChannel);
 };

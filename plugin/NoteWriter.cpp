@@ -1,5 +1,6 @@
 #include "NoteWriter.h"
 
+#include <algorithm>
 #include <cmath>
 #include <music/NoteMessages.h>
 
@@ -15,64 +16,68 @@ void NoteWriter::setSampleRate (double sampleRate) noexcept
     rate = sampleRate;
 }
 
-bool NoteWriter::write (juce::MidiBuffer& midi, int channel, int note, float velocity, int offset, juce::int64 blockStart, juce::int64 blockEnd, NoteLength noteLength, double beatsPerMinute)
+bool NoteWriter::write (int channel, int note, float velocity, int offset, juce::int64 blockStart, NoteLength noteLength, double beatsPerMinute)
 {
-    const auto held = noteLength.endsWhenStruckAgain();
-
-    if (held)
-    {
-        // The same note still sounding (there is one at most) ends where it starts again.
-        for (size_t i = 0; i < numPending; ++i)
-        {
-            if (pending[i].channel == channel && pending[i].note == note && pending[i].held)
-            {
-                midi.addEvent (NoteMessages::noteOff (channel, note), offset);
-                pending[i] = pending[--numPending];
-                break;
-            }
-        }
-    }
-
     // A note with no room for its Note Off is left out rather than left hanging.
-    if (numPending == pending.size())
+    if (numPending == pending.size() || numNoteOns == noteOns.size())
         return false;
 
-    midi.addEvent (NoteMessages::noteOn (channel, note, velocity), offset);
-    const auto samples = held ? juce::jmax ((juce::int64) 1, (juce::int64) std::llround (noteLength.secondsAt (beatsPerMinute) * rate)) : length;
-    const auto offSample = blockStart + offset + samples;
+    const auto strike = blockStart + offset;
+    const auto endsWhenStruckAgain = noteLength.endsWhenStruckAgain();
 
-    if (offSample < blockEnd && ! held)
-        midi.addEvent (NoteMessages::noteOff (channel, note), (int) (offSample - blockStart));
-    else
-        pending[numPending++] = { offSample, channel, note, held };
+    // The same note still sounding ends where it starts again, unless both are of the default length.
+    for (size_t i = 0; i < numPending; ++i)
+    {
+        auto& sounding = pending[i];
 
+        if (sounding.channel == channel && sounding.note == note && sounding.sample > strike && (endsWhenStruckAgain || sounding.endsWhenStruckAgain))
+            sounding.sample = strike;
+    }
+
+    const auto samples = endsWhenStruckAgain ? juce::jmax ((juce::int64) 1, (juce::int64) std::llround (noteLength.secondsAt (beatsPerMinute) * rate)) : length;
+    noteOns[numNoteOns++] = { offset, channel, note, velocity };
+    pending[numPending++] = { strike + samples, channel, note, endsWhenStruckAgain };
     return true;
 }
 
-void NoteWriter::writeNoteOffsDue (juce::MidiBuffer& midi, juce::int64 blockStart, juce::int64 blockEnd)
+void NoteWriter::finishBlock (juce::MidiBuffer& midi, juce::int64 blockStart, juce::int64 blockEnd)
 {
-    writeDue (midi, blockStart, blockEnd, false);
-}
+    size_t count = 0;
 
-void NoteWriter::writeHeldNoteOffsDue (juce::MidiBuffer& midi, juce::int64 blockStart, juce::int64 blockEnd)
-{
-    writeDue (midi, blockStart, blockEnd, true);
-}
+    for (size_t i = 0; i < numNoteOns; ++i)
+    {
+        const auto& on = noteOns[i];
+        written[count] = { blockStart + on.offset, true, (int) count, on.channel, on.note, on.velocity };
+        ++count;
+    }
 
-void NoteWriter::writeDue (juce::MidiBuffer& midi, juce::int64 blockStart, juce::int64 blockEnd, bool held)
-{
+    numNoteOns = 0;
+
     for (size_t i = 0; i < numPending;)
     {
-        const auto& due = pending[i];
+        const auto due = pending[i];
 
-        if (due.sample >= blockEnd || due.held != held)
+        if (due.sample >= blockEnd)
         {
             ++i;
             continue;
         }
 
-        midi.addEvent (NoteMessages::noteOff (due.channel, due.note), (int) juce::jmax ((juce::int64) 0, due.sample - blockStart));
+        written[count] = { juce::jmax (blockStart, due.sample), false, (int) count, due.channel, due.note, 0.0f };
+        ++count;
         pending[i] = pending[--numPending];
+    }
+
+    // Sorting a fixed array allocates nothing.
+    std::sort (written.begin(), written.begin() + (long) count, [] (const Written& a, const Written& b)
+               { return a.sample != b.sample ? a.sample < b.sample : a.isNoteOn != b.isNoteOn ? b.isNoteOn
+                                                                                              : a.order < b.order; });
+
+    for (size_t i = 0; i < count; ++i)
+    {
+        const auto& event = written[i];
+        const auto message = event.isNoteOn ? NoteMessages::noteOn (event.channel, event.note, event.velocity) : NoteMessages::noteOff (event.channel, event.note);
+        midi.addEvent (message, (int) (event.sample - blockStart));
     }
 }
 
@@ -88,4 +93,5 @@ void NoteWriter::endAllNow (juce::MidiBuffer& midi)
         midi.addEvent (NoteMessages::noteOff (pending[i].channel, pending[i].note), 0);
 
     numPending = 0;
+    numNoteOns = 0;
 }

@@ -5,28 +5,24 @@
 #include <music/NoteLength.h>
 
 /** Writes the instrument's notes into the host's blocks: each Note On at its sample and its Note
-    Off a note's length later, however many blocks away. The audio thread's own: nothing
-    allocates, nothing waits. */
+    Off a note's length later, however many blocks away. A note whose length ends when struck
+    again (any but the default 100 ms), or struck again while such a note sounds, ends the same
+    note still sounding where it starts again. The audio thread's own: nothing allocates, nothing
+    waits. */
 class NoteWriter final
 {
 public:
     /** The rate the samples count at, for the length of a note. */
     void setSampleRate (double sampleRate) noexcept;
 
-    /** A Note On at this offset of the block that starts at blockStart, and its Note Off a length
-        later (a note value at this tempo), in this block or a later one; false, with nothing
-        written, while maxSoundingNotes sound. A length that ends when struck again ends the same
-        note still sounding first, with a Note Off just before the Note On. */
-    bool write (juce::MidiBuffer& midi, int channel, int note, float velocity, int offset, juce::int64 blockStart, juce::int64 blockEnd, NoteLength length = {}, double beatsPerMinute = 125.0);
+    /** A Note On at this offset of the block that starts at blockStart, its Note Off a length
+        later (a note value at this tempo); both are written by finishBlock. False, with nothing
+        written, while maxSoundingNotes sound. */
+    bool write (int channel, int note, float velocity, int offset, juce::int64 blockStart, NoteLength length = {}, double beatsPerMinute = 125.0);
 
-    /** The Note Offs of the default length due before blockEnd, each at its sample in the block (at
-        its first sample if it was due earlier): before the block's notes, so that one due where the
-        same note starts again comes first. */
-    void writeNoteOffsDue (juce::MidiBuffer& midi, juce::int64 blockStart, juce::int64 blockEnd);
-
-    /** After the block's notes: the other Note Offs due before blockEnd. Those wait until the notes
-        are known, as a note struck again in the block takes its Note Off to its new Note On. */
-    void writeHeldNoteOffsDue (juce::MidiBuffer& midi, juce::int64 blockStart, juce::int64 blockEnd);
+    /** The block's Note Ons and every Note Off due before blockEnd, in the order of their samples
+        (a Note Off due earlier at the block's first), a Note Off before a Note On at the same sample. */
+    void finishBlock (juce::MidiBuffer& midi, juce::int64 blockStart, juce::int64 blockEnd);
 
     /** Every note still sounding is due to end by this sample. */
     void endAllBy (juce::int64 sample) noexcept;
@@ -34,7 +30,7 @@ public:
     /** Every note still sounding ends at the block's first sample. */
     void endAllNow (juce::MidiBuffer& midi);
 
-    /** How long after its Note On a Note Off comes, in samples at this rate. */
+    /** How long after its Note On a Note Off comes at the default length, in samples at this rate. */
     static juce::int64 noteLength (double sampleRate) noexcept;
 
     static constexpr size_t maxSoundingNotes = 4096;
@@ -45,13 +41,32 @@ private:
         juce::int64 sample;
         int channel;
         int note;
-        bool held;
+        bool endsWhenStruckAgain;
+    };
+
+    struct NoteOn
+    {
+        int offset;
+        int channel;
+        int note;
+        float velocity;
+    };
+
+    struct Written
+    {
+        juce::int64 sample;
+        bool isNoteOn;
+        int order;
+        int channel;
+        int note;
+        float velocity;
     };
 
     std::array<PendingNoteOff, maxSoundingNotes> pending;
     size_t numPending = 0;
+    std::array<NoteOn, maxSoundingNotes> noteOns;
+    size_t numNoteOns = 0;
+    std::array<Written, 2 * maxSoundingNotes> written;
     juce::int64 length = 0;
     double rate = 0.0;
-
-    void writeDue (juce::MidiBuffer& midi, juce::int64 blockStart, juce::int64 blockEnd, bool held);
 };

@@ -54,18 +54,23 @@ TEST (HandOverQueue, HoldsOneLessThanItsCapacityInOrder)
 // At 48 kHz a note lasts 4,800 samples: its Note Off comes in whichever block holds that sample.
 TEST (NoteWriter, EachNoteOffComesANoteLengthLaterInTheBlockThatHoldsIt)
 {
-    NoteWriter writer;
+    // One writer in blocks of 512, one in a block of 8192.
+    NoteWriter writer, inALongBlock;
     writer.setSampleRate (48000.0);
+    inALongBlock.setSampleRate (48000.0);
     ASSERT_EQ (NoteWriter::noteLength (48000.0), 4800);
 
-    juce::MidiBuffer first;
-    EXPECT_TRUE (writer.write (first, 1, 60, 100.0f, 100, 0, 512));
-    EXPECT_TRUE (writer.write (first, 1, 62, 100.0f, 10, 0, 8192));
+    juce::MidiBuffer first, longBlock;
+    EXPECT_TRUE (writer.write (1, 60, 100.0f, 100, 0));
+    EXPECT_TRUE (inALongBlock.write (1, 62, 100.0f, 10, 0));
+    writer.finishBlock (first, 0, 512);
+    inALongBlock.finishBlock (longBlock, 0, 8192);
+    first.addEvents (longBlock, 0, -1, 0);
     EXPECT_EQ (eventsOf (first), (Events { "on 62 @ 10", "on 60 @ 100", "off 62 @ 4810" }));
 
     juce::MidiBuffer before, holding;
-    writer.writeNoteOffsDue (before, 512, 4608);
-    writer.writeNoteOffsDue (holding, 4608, 5120);
+    writer.finishBlock (before, 512, 4608);
+    writer.finishBlock (holding, 4608, 5120);
     EXPECT_EQ (eventsOf (before), Events {});
     EXPECT_EQ (eventsOf (holding), (Events { "off 60 @ 292" }));
 }
@@ -80,68 +85,103 @@ TEST (NoteWriter, ANoteStruckAgainBeforeItsEndEndsFirstUnlessItHasTheDefaultLeng
     NoteWriter writer;
     writer.setSampleRate (48000.0);
     juce::MidiBuffer first, second, last;
-    writer.write (first, 1, 60, 100.0f, 100, 0, 512, halfSecond);
-    writer.writeHeldNoteOffsDue (first, 0, 512);
-    writer.writeNoteOffsDue (second, 512, 1024);
-    writer.write (second, 1, 60, 90.0f, 10, 512, 1024, halfSecond);
-    writer.writeHeldNoteOffsDue (second, 512, 1024);
+    writer.write (1, 60, 100.0f, 100, 0, halfSecond);
+    writer.finishBlock (first, 0, 512);
+    writer.write (1, 60, 90.0f, 10, 512, halfSecond);
+    writer.finishBlock (second, 512, 1024);
     EXPECT_EQ (eventsOf (first), (Events { "on 60 @ 100" }));
     EXPECT_EQ (eventsOf (second), (Events { "off 60 @ 10", "on 60 @ 10" }));
-    writer.writeHeldNoteOffsDue (last, 24000, 25000);
+    writer.finishBlock (last, 24000, 25000);
     EXPECT_EQ (eventsOf (last), (Events { "off 60 @ 522" }));
 
     juce::MidiBuffer block, next;
-    writer.write (block, 1, 62, 100.0f, 10, 0, 512, thirtySecond, 999.0);
-    writer.write (block, 1, 62, 100.0f, 300, 0, 512, thirtySecond, 999.0);
-    writer.writeHeldNoteOffsDue (block, 0, 512);
-    writer.writeHeldNoteOffsDue (next, 512, 1024);
+    writer.write (1, 62, 100.0f, 10, 0, thirtySecond, 999.0);
+    writer.write (1, 62, 100.0f, 300, 0, thirtySecond, 999.0);
+    writer.finishBlock (block, 0, 512);
+    writer.finishBlock (next, 512, 1024);
     EXPECT_EQ (eventsOf (block), (Events { "on 62 @ 10", "off 62 @ 300", "on 62 @ 300" }));
     EXPECT_EQ (eventsOf (next), (Events { "off 62 @ 148" }));
 
     juce::MidiBuffer atDefault;
-    writer.write (atDefault, 1, 64, 100.0f, 10, 0, 8192);
-    writer.write (atDefault, 1, 64, 100.0f, 2410, 0, 8192);
-    writer.writeHeldNoteOffsDue (atDefault, 0, 8192);
+    writer.write (1, 64, 100.0f, 10, 0);
+    writer.write (1, 64, 100.0f, 2410, 0);
+    writer.finishBlock (atDefault, 0, 8192);
     EXPECT_EQ (eventsOf (atDefault), (Events { "on 64 @ 10", "on 64 @ 2410", "off 64 @ 4810", "off 64 @ 7210" }));
 }
 
 // A host that changes the length at every block, at the fastest tempo, with the same notes struck
-// again and again: every note ends, and none starts while it sounds.
+// again and again, 100 ms among the lengths: every note ends, and none starts while it sounds
+// but a note of 100 ms struck again while only notes of 100 ms sound.
 TEST (NoteWriter, ALengthChangedAtEveryBlockLeavesNoNoteSoundingOrStruckTwice)
 {
     NoteWriter writer;
     writer.setSampleRate (44100.0);
     const auto& choices = NoteLength::getChoices();
-    std::map<int, bool> sounding;
+    struct Sounding
+    {
+        int count = 0;
+        bool anyLonger = false;
+    };
+    std::map<int, Sounding> sounding;
     auto ons = 0, offs = 0;
-    const auto hear = [&] (const juce::MidiBuffer& midi)
+    const auto hear = [&] (const juce::MidiBuffer& midi, bool atTheDefault)
     {
         for (const auto metadata : midi)
         {
             const auto message = metadata.getMessage();
-            auto& isSounding = sounding[message.getNoteNumber()];
-            ASSERT_FALSE (message.isNoteOn() && isSounding) << "note " << message.getNoteNumber() << " struck while it sounds";
-            isSounding = message.isNoteOn();
-            ++(message.isNoteOn() ? ons : offs);
+            auto& note = sounding[message.getNoteNumber()];
+
+            if (message.isNoteOn())
+            {
+                ASSERT_FALSE (note.count > 0 && (note.anyLonger || ! atTheDefault)) << "note " << message.getNoteNumber() << " struck while it sounds";
+                ++note.count;
+                note.anyLonger = note.anyLonger || ! atTheDefault;
+                ++ons;
+            }
+            else
+            {
+                ASSERT_GT (note.count, 0) << "a Note Off of note " << message.getNoteNumber() << ", not sounding";
+                note.anyLonger = --note.count > 0 && note.anyLonger;
+                ++offs;
+            }
         }
     };
 
     for (juce::int64 block = 0; block < 2000; ++block)
     {
         const auto start = block * 256, end = start + 256;
+        const auto& length = choices[(size_t) block % choices.size()];
         juce::MidiBuffer midi;
-        writer.writeNoteOffsDue (midi, start, end);
 
         if (block < 1000)
             for (auto offset = 0; offset < 256; offset += 83)
-                writer.write (midi, 1, 60 + (int) (block + offset) % 3, 100.0f, offset, start, end, choices[1 + (size_t) block % (choices.size() - 1)], 999.0);
+                writer.write (1, 60 + (int) (block + offset) % 3, 100.0f, offset, start, length, 999.0);
 
-        writer.writeHeldNoteOffsDue (midi, start, end);
-        hear (midi);
+        writer.finishBlock (midi, start, end);
+        hear (midi, ! length.endsWhenStruckAgain());
     }
 
     EXPECT_EQ (ons, 4000);
     EXPECT_EQ (offs, ons);
+}
+
+// A note that ended before it is struck again keeps its own end, in the same block or after a stop.
+TEST (NoteWriter, ANoteThatEndedBeforeItIsStruckAgainKeepsItsEnd)
+{
+    NoteWriter writer;
+    writer.setSampleRate (48000.0);
+    juce::MidiBuffer first, second;
+    // 1/32 at 999 beats a minute: 360 samples.
+    writer.write (1, 60, 100.0f, 0, 0, NoteLength::ofNoteValue (32), 999.0);
+    writer.write (1, 60, 100.0f, 400, 0, NoteLength::ofNoteValue (32), 999.0);
+    writer.finishBlock (first, 0, 1024);
+    EXPECT_EQ (eventsOf (first), (Events { "on 60 @ 0", "off 60 @ 360", "on 60 @ 400", "off 60 @ 760" }));
+
+    writer.write (1, 62, 100.0f, 0, 1024, NoteLength::ofMilliseconds (500));
+    writer.endAllBy (1024);
+    writer.write (1, 62, 100.0f, 500, 1024, NoteLength::ofMilliseconds (500));
+    writer.finishBlock (second, 1024, 2048);
+    EXPECT_EQ (eventsOf (second), (Events { "off 62 @ 0", "on 62 @ 0", "on 62 @ 500" }));
 }
 
 TEST (NoteWriter, EndsEveryNoteWhereAskedAndLeavesOutWhatFindsNoRoom)
@@ -151,27 +191,31 @@ TEST (NoteWriter, EndsEveryNoteWhereAskedAndLeavesOutWhatFindsNoRoom)
     juce::MidiBuffer midi;
 
     for (size_t i = 0; i < NoteWriter::maxSoundingNotes; ++i)
-        ASSERT_TRUE (writer.write (midi, 1, (int) (i % 128), 100.0f, 0, 0, 512));
+        ASSERT_TRUE (writer.write (1, (int) (i % 128), 100.0f, 0, 0));
+
+    writer.finishBlock (midi, 0, 512);
 
     juce::MidiBuffer full;
-    EXPECT_FALSE (writer.write (full, 1, 60, 100.0f, 0, 0, 512));
+    EXPECT_FALSE (writer.write (1, 60, 100.0f, 0, 512));
+    writer.finishBlock (full, 512, 512);
     EXPECT_TRUE (full.isEmpty());
 
     // A stop at the next block: every Note Off at its first sample.
     writer.endAllBy (512);
     juce::MidiBuffer stopped;
-    writer.writeNoteOffsDue (stopped, 512, 1024);
+    writer.finishBlock (stopped, 512, 1024);
     EXPECT_EQ (stopped.getNumEvents(), (int) NoteWriter::maxSoundingNotes);
     EXPECT_EQ (stopped.getFirstEventTime(), 0);
     EXPECT_EQ (stopped.getLastEventTime(), 0);
 
     // Bypassed: what still sounds ends at once.
-    writer.write (midi, 2, 64, 100.0f, 0, 1024, 1536);
+    writer.write (2, 64, 100.0f, 0, 1024);
+    writer.finishBlock (midi, 1024, 1536);
     juce::MidiBuffer bypassed;
     writer.endAllNow (bypassed);
     EXPECT_EQ (eventsOf (bypassed), (Events { "off 64 @ 0" }));
     juce::MidiBuffer later;
-    writer.writeNoteOffsDue (later, 1536, 100000);
+    writer.finishBlock (later, 1536, 100000);
     EXPECT_TRUE (later.isEmpty());
 }
 

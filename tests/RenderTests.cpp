@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <map>
 #include <render/Renderer.h>
 #include <set>
 
@@ -62,6 +63,43 @@ constexpr auto everyAction = "# Every action once.\n"
                              "4.0  key 5\n"
                              "4.5  note 72 90\n";
 } // namespace
+
+// A note's Note Off comes its length later, or where the same note is struck again before that,
+// unless both strikes are of the default 100 ms (125 beats a minute: 2,000 file ticks a second).
+TEST (PerformanceFile, ANoteStruckAgainEndsThereUnlessBothAreOfTheDefaultLength)
+{
+    const auto halfSecond = NoteLength::ofMilliseconds (500);
+    struct Strike
+    {
+        int tick, note;
+        NoteLength length;
+    };
+    const Strike strikes[] = {
+        { 0, 60, {} }, { 120, 60, {} }, // both 100 ms: On, On, Off, Off
+        { 0, 62, halfSecond },
+        { 240, 62, {} }, // a longer note struck again at 100 ms
+        { 0, 64, {} },
+        { 120, 64, halfSecond }, // a 100 ms note struck again longer
+        { 0, 65, halfSecond },
+        { 1200, 65, halfSecond },               // struck again after its end
+        { 0, 67, NoteLength::ofNoteValue (8) }, // an eighth: half a beat
+    };
+    PerformanceFile performance;
+
+    for (const auto& strike : strikes)
+        performance.addNote (strike.tick / 960.0, 1, strike.note, 100.0f, strike.length);
+
+    std::map<int, std::vector<std::string>> byNote;
+
+    for (const auto& event : noteTrackOf (readBack (performance)))
+        byNote[event.message.getNoteNumber()].push_back ((event.message.isNoteOn() ? "on @ " : "off @ ") + std::to_string (event.tick));
+
+    EXPECT_EQ (byNote[60], (std::vector<std::string> { "on @ 0", "on @ 120", "off @ 200", "off @ 320" }));
+    EXPECT_EQ (byNote[62], (std::vector<std::string> { "on @ 0", "off @ 240", "on @ 240", "off @ 440" }));
+    EXPECT_EQ (byNote[64], (std::vector<std::string> { "on @ 0", "off @ 120", "on @ 120", "off @ 1120" }));
+    EXPECT_EQ (byNote[65], (std::vector<std::string> { "on @ 0", "off @ 1000", "on @ 1200", "off @ 2200" }));
+    EXPECT_EQ (byNote[67], (std::vector<std::string> { "on @ 0", "off @ 480" }));
+}
 
 TEST (RenderScript, ReadsEveryActionAndSkipsCommentsAndBlankLines)
 {
