@@ -108,7 +108,7 @@ void InstrumentSettings::readFrom (const juce::XmlElement& element)
     if (const auto named = Physics::dynamicsWithWord (element.getStringAttribute ("dynamics").toRawUTF8()))
         dynamics = *named;
 
-    // A length out of range becomes the nearest that can be played.
+    // Any other length becomes the nearest the host's parameter offers, which the host shows.
     if (const auto length = NoteLength::fromText (element.getStringAttribute ("noteLength")))
-        noteLength = *length;
+        noteLength = NoteLength::getChoices()[(size_t) length->getNearestChoice (false)];
 }

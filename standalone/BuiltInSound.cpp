@@ -38,7 +38,8 @@ void BuiltInSound::sendBlockOfMessages (const juce::MidiBuffer& buffer, double m
     if (! playing)
         return;
 
-    outgoing.clear();
+    // A withdrawal that found the queue full goes first, before the notes that follow it.
+    outgoing.assign (unsentWithdrawals.begin(), unsentWithdrawals.end());
 
     for (const auto metadata : buffer)
     {
@@ -51,6 +52,9 @@ void BuiltInSound::sendBlockOfMessages (const juce::MidiBuffer& buffer, double m
     }
 
     const auto taken = queue.push (outgoing.data(), (int) outgoing.size());
+
+    if (taken)
+        unsentWithdrawals.clear();
 
     if (! taken && ! droppingNotes)
         std::cerr << linePrefix << "the audio device does not take the notes as fast as they come: some are left out" << std::endl;
@@ -65,7 +69,9 @@ void BuiltInSound::withdraw (const juce::MidiMessage& noteOff, double dueMs)
 
     const auto* bytes = noteOff.getRawData();
     const SoundEvent withdrawal { dueMs, { bytes[0], bytes[1], bytes[2] }, true };
-    queue.push (&withdrawal, 1);
+
+    if (! queue.push (&withdrawal, 1))
+        unsentWithdrawals.push_back (withdrawal);
 }
 
 void BuiltInSound::endSoundingNotes()

@@ -65,6 +65,8 @@ private:
 
     // The message thread's own.
     std::vector<SoundEvent> outgoing;
+    // Withdrawals the queue had no room for, sent before the next notes.
+    std::vector<SoundEvent> unsentWithdrawals;
     bool droppingNotes = false;
 
     void tell (const juce::String& line);

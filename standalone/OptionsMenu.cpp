@@ -43,6 +43,15 @@ namespace
         return {};
     }
 
+    // What the instrument plays with now: the settings file's choices, or the menu's since.
+    Expression playedExpression (juce::StandaloneFilterWindow& window)
+    {
+        if (auto* processor = dynamic_cast<KelvorAudioProcessor*> (window.getAudioProcessor()))
+            return processor->getExpression();
+
+        return keptExpression (window);
+    }
+
     void choose (juce::StandaloneFilterWindow& window, Expression expression)
     {
         if (auto* settings = window.getPluginHolder()->settings.get())
@@ -80,7 +89,7 @@ namespace
         for (size_t i = 0; i < clocks.size(); ++i)
             menu.addItem (firstClock + (int) i, ClockNames::of (clocks[i]).menuItem, true, clock == clocks[i]);
 
-        const auto expression = keptExpression (window);
+        const auto expression = playedExpression (window);
         juce::PopupMenu dynamics, lengths;
 
         for (size_t i = 0; i < Physics::dynamicsNames.size(); ++i)
@@ -100,7 +109,7 @@ namespace
                                 if (safeWindow == nullptr || result == 0)
                                     return;
 
-                                auto chosen = keptExpression (*safeWindow);
+                                auto chosen = playedExpression (*safeWindow);
 
                                 if (constexpr auto& choices = ClockNames::standaloneClocks; juce::isPositiveAndBelow (result - firstClock, (int) choices.size()))
                                     choose (*safeWindow, choices[(size_t) (result - firstClock)]);

@@ -46,6 +46,7 @@ public:
 
     /** The dynamics and the note length, for this window and the next. */
     void setExpression (Expression newExpression);
+    Expression getExpression() const noexcept { return expression; }
 
     /** The standalone host's audio devices and settings, for this window's instrument and the
         next (see StandaloneInstrument::attachToHost). */

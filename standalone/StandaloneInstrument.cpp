@@ -338,20 +338,23 @@ void StandaloneInstrument::sendNoteOnMessage (int noteNumber, float velocity)
     const auto offSample = NoteMessages::samplesOf (length.secondsAt (TempoMap::freeClockBeatsPerMinute));
     auto messages = NoteMessages::make (midiOutputChannel, noteNumber, velocity, offSample);
 
-    if (length.endsWhenStruckAgain())
-    {
-        const auto endMs = nowMs + offSample * 1000.0 / NoteMessages::sampleRate;
+    const auto endMs = nowMs + offSample * 1000.0 / NoteMessages::sampleRate;
+    const auto endedNow = soundingNotes.strike (midiOutputChannel, noteNumber, nowMs, endMs, length.endsWhenStruckAgain());
 
-        // The same note still sounding ends now, just before it begins again, and not later.
-        if (const auto previousEndMs = soundingNotes.strike (midiOutputChannel, noteNumber, nowMs, endMs))
+    // The same note still sounding ends now, just before it begins again, and not later.
+    if (! endedNow.empty())
+    {
+        const auto noteOff = NoteMessages::noteOff (midiOutputChannel, noteNumber);
+        juce::MidiBuffer endedFirst;
+
+        for (const auto previousEndMs : endedNow)
         {
-            const auto noteOff = NoteMessages::noteOff (midiOutputChannel, noteNumber);
-            output->withdraw (noteOff, *previousEndMs);
-            juce::MidiBuffer endedFirst;
+            output->withdraw (noteOff, previousEndMs);
             endedFirst.addEvent (noteOff, 0);
-            endedFirst.addEvents (messages, 0, -1, 0);
-            messages.swapWith (endedFirst);
         }
+
+        endedFirst.addEvents (messages, 0, -1, 0);
+        messages.swapWith (endedFirst);
     }
 
     output->sendBlockOfMessages (messages, nowMs, NoteMessages::sampleRate);

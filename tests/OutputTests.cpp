@@ -144,6 +144,30 @@ TEST_F (Output, ALongerNoteStruckAgainEndsJustBeforeItAndOnlyThen)
     EXPECT_NEAR (written[4].dueMs - written[2].dueMs, 2000.0, 1.0e-6);
 }
 
+// The same across a change of length: a note of 100 ms struck again longer, and a longer one
+// struck again at 100 ms, each end just before their new Note On.
+TEST_F (Output, ANoteStruckAgainAtAnotherLengthEndsJustBeforeIt)
+{
+    instrument().setMidiOutput ("synth-id");
+    auto& played = instrument().getInstrument();
+    played.setNoteLength ({});
+    instrument().sendNoteOnMessage (50, 80.0f);
+    played.setNoteLength (NoteLength::ofMilliseconds (2000));
+    instrument().sendNoteOnMessage (50, 81.0f);
+    instrument().sendNoteOnMessage (53, 82.0f);
+    played.setNoteLength ({});
+    instrument().sendNoteOnMessage (53, 83.0f);
+
+    // A Note Off left behind would come before the last one, as the eighth message or earlier.
+    ASSERT_TRUE (midi.waitForWrittenMessages (8, 30000));
+    std::vector<Bytes> bytes;
+
+    for (const auto& message : midi.getWrittenMessages())
+        bytes.push_back (message.bytes);
+
+    EXPECT_EQ (bytes, (std::vector<Bytes> { { 0x90, 50, 80 }, { 0x80, 50, 0 }, { 0x90, 50, 81 }, { 0x90, 53, 82 }, { 0x80, 53, 0 }, { 0x90, 53, 83 }, { 0x80, 53, 0 }, { 0x80, 50, 0 } }));
+}
+
 TEST_F (Output, WithNoOutputOpenNothingIsSentOrPrinted)
 {
     testing::internal::CaptureStderr();

@@ -191,8 +191,11 @@ TEST (PlugInState, WhatCannotBeReadKeepsTheCurrentSettings)
 
     // Each value is taken on its own: a good one beside bad ones still loads.
     HostedProcessor processor;
-    loadState (processor, xmlState ("sides=\"5\" scale=\"major\" inputChannel=\"0\""));
+    loadState (processor, xmlState ("sides=\"5\" scale=\"major\" inputChannel=\"0\" dynamics=\"impact\" noteLength=\"333 ms\""));
     const auto settings = processor.getHostedInstrument().getSettings();
+    EXPECT_EQ (settings.dynamics, Physics::Dynamics::impact);
+    // The nearest length the host offers, as it shows it.
+    EXPECT_EQ (settings.noteLength.getText(), "250 ms");
     EXPECT_EQ (settings.sides, 5);
     EXPECT_EQ (settings.scale, NoteStrategy::Strategy::major);
     EXPECT_EQ (settings.inputChannel, 1);
