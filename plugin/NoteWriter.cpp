@@ -69,7 +69,7 @@ void NoteWriter::finishBlock (juce::MidiBuffer& midi, juce::int64 blockStart, ju
     }
 
     // Sorting a fixed array allocates nothing.
-    std::sort (written.begin(), written.begin() + (long) count, [] (const Written& a, const Written& b)
+    std::sort (written.begin(), written.begin() + (std::ptrdiff_t) count, [] (const Written& a, const Written& b)
                { return a.sample != b.sample ? a.sample < b.sample : a.isNoteOn != b.isNoteOn ? b.isNoteOn
                                                                                               : a.order < b.order; });
 

@@ -3,6 +3,7 @@
 #include <array>
 #include <juce_audio_basics/juce_audio_basics.h>
 #include <music/NoteLength.h>
+#include <vector>
 
 /** Writes the instrument's notes into the host's blocks: each Note On at its sample and its Note
     Off a note's length later, however many blocks away. A note whose length ends when struck
@@ -66,7 +67,8 @@ private:
     size_t numPending = 0;
     std::array<NoteOn, maxSoundingNotes> noteOns;
     size_t numNoteOns = 0;
-    std::array<Written, 2 * maxSoundingNotes> written;
+    // Made once, so that a block never allocates; on the heap, as it is large.
+    std::vector<Written> written = std::vector<Written> (2 * maxSoundingNotes);
     juce::int64 length = 0;
     double rate = 0.0;
 };

@@ -74,9 +74,11 @@ if [ -z "${ASAN_OPTIONS:-}" ]; then
     limit_line="Ball limit reached (1000): new balls are ignored until some leave"
     press_keys 3 r r r r r r r r
     click_burst 1100
-    deadline=$((SECONDS + SCREEN_WAIT_SECONDS))
+    # A loaded machine takes the clicks slowly: only a wait with no new ball at all is a fault.
+    deadline=$((SECONDS + SCREEN_WAIT_SECONDS)) seen="$(note_lines)"
     until grep -qF "$limit_line" "$ARTIFACTS/app.stderr"; do
-        [ "$SECONDS" -lt "$deadline" ] || fail "the ball limit was not reached: $(note_lines) note lines"
+        [ "$(note_lines)" -eq "$seen" ] || { seen="$(note_lines)"; deadline=$((SECONDS + SCREEN_WAIT_SECONDS)); }
+        [ "$SECONDS" -lt "$deadline" ] || fail "the ball limit was not reached: $(note_lines) note lines, none new for $SCREEN_WAIT_SECONDS s"
         sleep 0.1
     done
     expect_on_screen full.png "the triangle filled to the limit" balls_without_square 1000
