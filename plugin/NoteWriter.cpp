@@ -31,12 +31,15 @@ bool NoteWriter::write (int channel, int note, float velocity, int offset, juce:
         auto& sounding = pending[i];
 
         if (sounding.channel == channel && sounding.note == note && sounding.sample > strike && (endsWhenStruckAgain || sounding.endsWhenStruckAgain))
+        {
             sounding.sample = strike;
+            sounding.endedBy = (int) numNoteOns;
+        }
     }
 
     const auto samples = endsWhenStruckAgain ? juce::jmax ((juce::int64) 1, (juce::int64) std::llround (noteLength.secondsAt (beatsPerMinute) * rate)) : length;
     noteOns[numNoteOns++] = { offset, channel, note, velocity };
-    pending[numPending++] = { strike + samples, channel, note, endsWhenStruckAgain };
+    pending[numPending++] = { strike + samples, channel, note, endsWhenStruckAgain, -1 };
     return true;
 }
 
@@ -47,7 +50,7 @@ void NoteWriter::finishBlock (juce::MidiBuffer& midi, juce::int64 blockStart, ju
     for (size_t i = 0; i < numNoteOns; ++i)
     {
         const auto& on = noteOns[i];
-        written[count] = { blockStart + on.offset, true, (int) count, on.channel, on.note, on.velocity };
+        written[count] = { blockStart + on.offset, 2 * (int) i + 1, on.channel, on.note, on.velocity, true };
         ++count;
     }
 
@@ -63,15 +66,14 @@ void NoteWriter::finishBlock (juce::MidiBuffer& midi, juce::int64 blockStart, ju
             continue;
         }
 
-        written[count] = { juce::jmax (blockStart, due.sample), false, (int) count, due.channel, due.note, 0.0f };
+        written[count] = { juce::jmax (blockStart, due.sample), due.endedBy >= 0 ? 2 * due.endedBy : -1, due.channel, due.note, 0.0f, false };
         ++count;
         pending[i] = pending[--numPending];
     }
 
     // Sorting a fixed array allocates nothing.
     std::sort (written.begin(), written.begin() + (std::ptrdiff_t) count, [] (const Written& a, const Written& b)
-               { return a.sample != b.sample ? a.sample < b.sample : a.isNoteOn != b.isNoteOn ? b.isNoteOn
-                                                                                              : a.order < b.order; });
+               { return a.sample != b.sample ? a.sample < b.sample : a.order < b.order; });
 
     for (size_t i = 0; i < count; ++i)
     {

@@ -22,7 +22,8 @@ public:
     bool write (int channel, int note, float velocity, int offset, juce::int64 blockStart, NoteLength length = {}, double beatsPerMinute = 125.0);
 
     /** The block's Note Ons and every Note Off due before blockEnd, in the order of their samples
-        (a Note Off due earlier at the block's first), a Note Off before a Note On at the same sample. */
+        (a Note Off due earlier at the block's first): at the same sample, a Note Off that came due
+        first, and one that a strike ends just before that strike's Note On. */
     void finishBlock (juce::MidiBuffer& midi, juce::int64 blockStart, juce::int64 blockEnd);
 
     /** Every note still sounding is due to end by this sample. */
@@ -43,6 +44,8 @@ private:
         int channel;
         int note;
         bool endsWhenStruckAgain;
+        // The block's Note On that ends it, just before itself; -1 while it ends on its own.
+        int endedBy = -1;
     };
 
     struct NoteOn
@@ -56,11 +59,13 @@ private:
     struct Written
     {
         juce::int64 sample;
-        bool isNoteOn;
+        // At the same sample: -1 for a Note Off that came due, 2k + 1 for the block's Note On k,
+        // 2k for a Note Off that Note On k ends.
         int order;
         int channel;
         int note;
         float velocity;
+        bool isNoteOn;
     };
 
     std::array<PendingNoteOff, maxSoundingNotes> pending;

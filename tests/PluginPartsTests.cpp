@@ -102,6 +102,13 @@ TEST (NoteWriter, ANoteStruckAgainBeforeItsEndEndsFirstUnlessItHasTheDefaultLeng
     EXPECT_EQ (eventsOf (block), (Events { "on 62 @ 10", "off 62 @ 300", "on 62 @ 300" }));
     EXPECT_EQ (eventsOf (next), (Events { "off 62 @ 148" }));
 
+    // Two balls of the same note at the same sample: the first ends just before the second.
+    juce::MidiBuffer together;
+    writer.write (1, 63, 100.0f, 10, 1024, halfSecond);
+    writer.write (1, 63, 90.0f, 10, 1024, halfSecond);
+    writer.finishBlock (together, 1024, 1536);
+    EXPECT_EQ (eventsOf (together), (Events { "on 63 @ 10", "off 63 @ 10", "on 63 @ 10" }));
+
     juce::MidiBuffer atDefault;
     writer.write (1, 64, 100.0f, 10, 0);
     writer.write (1, 64, 100.0f, 2410, 0);
