@@ -2,8 +2,10 @@
 
 #include "NoteMessages.h"
 
+#include <algorithm>
 #include <files/WholeFile.h>
 #include <map>
+#include <tuple>
 
 PerformanceFile::PerformanceFile (double beatsPerMinute)
     : tempoMap (beatsPerMinute)
@@ -46,6 +48,7 @@ juce::MidiFile PerformanceFile::toMidiFile() const
 
     // A note struck again before its end ends there, unless both are of the default length: the
     // first such strike of the same note on the same channel, among the note's later ones.
+    std::vector<int> endedBy (notes.size(), -1);
     std::map<std::pair<int, int>, std::vector<size_t>> strikesOf;
 
     for (size_t i = 0; i < notes.size(); ++i)
@@ -62,20 +65,37 @@ juce::MidiFile PerformanceFile::toMidiFile() const
                 if (note.length.endsWhenStruckAgain() || notes[strikes[later]].length.endsWhenStruckAgain())
                 {
                     offBeats[strikes[k]] = notes[strikes[later]].beat;
+                    endedBy[strikes[k]] = (int) strikes[later];
                     break;
                 }
             }
         }
     }
 
-    // Equal times keep the order of arrival: a Note Off due at the tick of a new Note On of the same
-    // note stays before it.
+    // At the same tick, as the live instrument sends them: a Note Off that came due first, then
+    // each Note On in the order played, a Note Off that a strike ends just before that strike's.
+    struct Event
+    {
+        int tick;
+        long order;
+        size_t index;
+        juce::MidiMessage message;
+    };
+
+    std::vector<Event> events;
+
     for (size_t i = 0; i < notes.size(); ++i)
     {
         const auto& note = notes[i];
-        noteTrack.addEvent (NoteMessages::noteOn (note.channel, note.noteNumber, note.velocity), ticksAt (note.beat));
-        noteTrack.addEvent (NoteMessages::noteOff (note.channel, note.noteNumber), ticksAt (offBeats[i]));
+        events.push_back ({ ticksAt (note.beat), 2 * (long) i + 1, i, NoteMessages::noteOn (note.channel, note.noteNumber, note.velocity) });
+        events.push_back ({ ticksAt (offBeats[i]), endedBy[i] >= 0 ? 2 * (long) endedBy[i] : -1, i, NoteMessages::noteOff (note.channel, note.noteNumber) });
     }
+
+    std::sort (events.begin(), events.end(), [] (const Event& a, const Event& b)
+               { return std::tie (a.tick, a.order, a.index) < std::tie (b.tick, b.order, b.index); });
+
+    for (const auto& event : events)
+        noteTrack.addEvent (event.message, event.tick);
 
     juce::MidiMessageSequence conductor;
     conductor.addEvent (juce::MidiMessage::textMetaEvent (3, trackName));

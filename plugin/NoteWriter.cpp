@@ -60,7 +60,8 @@ void NoteWriter::finishBlock (juce::MidiBuffer& midi, juce::int64 blockStart, ju
     {
         const auto due = pending[i];
 
-        if (due.sample >= blockEnd)
+        // One that a strike ends goes with that strike's Note On, even in a block of no samples.
+        if (due.sample >= blockEnd && due.endedBy < 0)
         {
             ++i;
             continue;

@@ -38,7 +38,7 @@ void BuiltInSound::sendBlockOfMessages (const juce::MidiBuffer& buffer, double m
     if (! playing)
         return;
 
-    // A withdrawal that found the queue full goes first, before the notes that follow it.
+    // The withdrawals go first, before the notes that replace what they take back.
     outgoing.assign (unsentWithdrawals.begin(), unsentWithdrawals.end());
 
     for (const auto metadata : buffer)
@@ -68,10 +68,9 @@ void BuiltInSound::withdraw (const juce::MidiMessage& noteOff, double dueMs)
         return;
 
     const auto* bytes = noteOff.getRawData();
-    const SoundEvent withdrawal { dueMs, { bytes[0], bytes[1], bytes[2] }, true };
-
-    if (! queue.push (&withdrawal, 1))
-        unsentWithdrawals.push_back (withdrawal);
+    // Sent with the notes that follow, in one push: either both reach the audio thread or neither,
+    // so a withdrawn Note Off is never left without the one that replaces it.
+    unsentWithdrawals.push_back ({ dueMs, { bytes[0], bytes[1], bytes[2] }, true });
 }
 
 void BuiltInSound::endSoundingNotes()

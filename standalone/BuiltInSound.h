@@ -65,7 +65,7 @@ private:
 
     // The message thread's own.
     std::vector<SoundEvent> outgoing;
-    // Withdrawals the queue had no room for, sent before the next notes.
+    // Withdrawals waiting to go with the next notes.
     std::vector<SoundEvent> unsentWithdrawals;
     bool droppingNotes = false;
 

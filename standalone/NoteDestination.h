@@ -18,6 +18,6 @@ public:
     virtual void endSoundingNotes() = 0;
 
     /** A Note Off sent for this time (start + position / rate) goes out no more: its note has
-        ended earlier. */
+        ended earlier. Takes effect with the next block sent at the latest. */
     virtual void withdraw (const juce::MidiMessage& noteOff, double dueMs) = 0;
 };

@@ -189,6 +189,16 @@ TEST (NoteWriter, ANoteThatEndedBeforeItIsStruckAgainKeepsItsEnd)
     writer.write (1, 62, 100.0f, 500, 1024, NoteLength::ofMilliseconds (500));
     writer.finishBlock (second, 1024, 2048);
     EXPECT_EQ (eventsOf (second), (Events { "off 62 @ 0", "on 62 @ 0", "on 62 @ 500" }));
+
+    // A block of no samples still ends the note its strike starts again.
+    juce::MidiBuffer before, none, after;
+    writer.write (1, 64, 100.0f, 0, 4096, NoteLength::ofMilliseconds (500));
+    writer.finishBlock (before, 4096, 4608);
+    writer.write (1, 64, 90.0f, 0, 4608, NoteLength::ofMilliseconds (500));
+    writer.finishBlock (none, 4608, 4608);
+    writer.finishBlock (after, 4608, 5120);
+    EXPECT_EQ (eventsOf (none), (Events { "off 64 @ 0", "on 64 @ 0" }));
+    EXPECT_EQ (eventsOf (after), Events {});
 }
 
 TEST (NoteWriter, EndsEveryNoteWhereAskedAndLeavesOutWhatFindsNoRoom)

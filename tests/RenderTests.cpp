@@ -83,6 +83,8 @@ TEST (PerformanceFile, ANoteStruckAgainEndsThereUnlessBothAreOfTheDefaultLength)
         { 0, 65, halfSecond },
         { 1200, 65, halfSecond },               // struck again after its end
         { 0, 67, NoteLength::ofNoteValue (8) }, // an eighth: half a beat
+        { 0, 69, halfSecond },
+        { 0, 69, halfSecond }, // two balls at once: the first just before the second
     };
     PerformanceFile performance;
 
@@ -91,7 +93,8 @@ TEST (PerformanceFile, ANoteStruckAgainEndsThereUnlessBothAreOfTheDefaultLength)
 
     std::map<int, std::vector<std::string>> byNote;
 
-    for (const auto& event : noteTrackOf (readBack (performance)))
+    // As written, before a reader sorts the events of a tick its own way.
+    for (const auto& event : noteTrackOf (performance.toMidiFile()))
         byNote[event.message.getNoteNumber()].push_back ((event.message.isNoteOn() ? "on @ " : "off @ ") + std::to_string (event.tick));
 
     EXPECT_EQ (byNote[60], (std::vector<std::string> { "on @ 0", "on @ 120", "off @ 200", "off @ 320" }));
@@ -99,6 +102,7 @@ TEST (PerformanceFile, ANoteStruckAgainEndsThereUnlessBothAreOfTheDefaultLength)
     EXPECT_EQ (byNote[64], (std::vector<std::string> { "on @ 0", "off @ 120", "on @ 120", "off @ 1120" }));
     EXPECT_EQ (byNote[65], (std::vector<std::string> { "on @ 0", "off @ 1000", "on @ 1200", "off @ 2200" }));
     EXPECT_EQ (byNote[67], (std::vector<std::string> { "on @ 0", "off @ 480" }));
+    EXPECT_EQ (byNote[69], (std::vector<std::string> { "on @ 0", "off @ 0", "on @ 0", "off @ 1000" }));
 }
 
 TEST (RenderScript, ReadsEveryActionAndSkipsCommentsAndBlankLines)
