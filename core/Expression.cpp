@@ -12,7 +12,7 @@ Expression Expression::fromWords (const juce::String& dynamicsWord, const juce::
     expression.dynamics = Physics::dynamicsWithWord (dynamicsWord.toRawUTF8()).value_or (Physics::Dynamics::ball);
 
     if (const auto length = NoteLength::fromText (noteLengthText))
-        expression.noteLength = NoteLength::getChoices()[(size_t) length->getNearestChoice (true)];
+        expression.noteLength = length->getNearestOffered (true);
 
     return expression;
 }

@@ -110,5 +110,5 @@ void InstrumentSettings::readFrom (const juce::XmlElement& element)
 
     // Any other length becomes the nearest the host's parameter offers, which the host shows.
     if (const auto length = NoteLength::fromText (element.getStringAttribute ("noteLength")))
-        noteLength = NoteLength::getChoices()[(size_t) length->getNearestChoice (false)];
+        noteLength = length->getNearestOffered (false);
 }

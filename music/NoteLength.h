@@ -31,6 +31,8 @@ public:
 
     /** The index of the choice nearest to this length, among the times only or among all choices. */
     int getNearestChoice (bool timesOnly) const;
+    /** That choice itself. */
+    NoteLength getNearestOffered (bool timesOnly) const { return getChoices()[(size_t) getNearestChoice (timesOnly)]; }
 
     /** "100 ms", "1 s", "1/8": what a menu, a host and a saved file show. */
     juce::String getText() const;

@@ -3,6 +3,18 @@
 #include <algorithm>
 #include <iostream>
 
+namespace
+{
+// The scale at an index of one of the scales' lists, or none for -1.
+std::optional<NoteStrategy::Strategy> scaleAt (int index)
+{
+    if (index < 0)
+        return std::nullopt;
+
+    return (NoteStrategy::Strategy) index;
+}
+} // namespace
+
 NoteStrategy::NoteStrategy() = default;
 
 int NoteStrategy::getRandomNote()
@@ -54,12 +66,7 @@ juce::String NoteStrategy::wordOf (Strategy scale)
 
 std::optional<NoteStrategy::Strategy> NoteStrategy::scaleWrittenAs (const juce::String& word)
 {
-    const auto index = getScaleWordList().indexOf (word);
-
-    if (index < 0)
-        return std::nullopt;
-
-    return (Strategy) index;
+    return scaleAt (getScaleWordList().indexOf (word));
 }
 
 juce::StringArray NoteStrategy::getScaleWordList()
@@ -74,12 +81,7 @@ juce::StringArray NoteStrategy::getScaleWordList()
 
 std::optional<NoteStrategy::Strategy> NoteStrategy::scaleNamed (const juce::String& name)
 {
-    const auto index = getScaleNameList().indexOf (name);
-
-    if (index < 0)
-        return std::nullopt;
-
-    return (Strategy) index;
+    return scaleAt (getScaleNameList().indexOf (name));
 }
 
 juce::StringArray NoteStrategy::getScaleNameList()

@@ -25,8 +25,9 @@ bool NoteWriter::write (int channel, int note, float velocity, int offset, juce:
     const auto strike = blockStart + offset;
     const auto endsWhenStruckAgain = noteLength.endsWhenStruckAgain();
 
-    // The same note still sounding ends where it starts again, unless both are of the default length.
-    for (size_t i = 0; i < numPending; ++i)
+    // The same note still sounding ends where it starts again, unless both are of the default
+    // length: with only those sounding, as in the default, there is nothing to look for.
+    for (size_t i = 0; (endsWhenStruckAgain || numPendingLonger > 0) && i < numPending; ++i)
     {
         auto& sounding = pending[i];
 
@@ -40,6 +41,7 @@ bool NoteWriter::write (int channel, int note, float velocity, int offset, juce:
     const auto samples = endsWhenStruckAgain ? juce::jmax ((juce::int64) 1, (juce::int64) std::llround (noteLength.secondsAt (beatsPerMinute) * rate)) : length;
     noteOns[numNoteOns++] = { offset, channel, note, velocity };
     pending[numPending++] = { strike + samples, channel, note, endsWhenStruckAgain, -1 };
+    numPendingLonger += endsWhenStruckAgain ? 1 : 0;
     return true;
 }
 
@@ -69,6 +71,7 @@ void NoteWriter::finishBlock (juce::MidiBuffer& midi, juce::int64 blockStart, ju
 
         written[count] = { juce::jmax (blockStart, due.sample), due.endedBy >= 0 ? 2 * due.endedBy : -1, due.channel, due.note, 0.0f, false };
         ++count;
+        numPendingLonger -= due.endsWhenStruckAgain ? 1 : 0;
         pending[i] = pending[--numPending];
     }
 
@@ -96,5 +99,6 @@ void NoteWriter::endAllNow (juce::MidiBuffer& midi)
         midi.addEvent (NoteMessages::noteOff (pending[i].channel, pending[i].note), 0);
 
     numPending = 0;
+    numPendingLonger = 0;
     numNoteOns = 0;
 }

@@ -70,6 +70,8 @@ private:
 
     std::array<PendingNoteOff, maxSoundingNotes> pending;
     size_t numPending = 0;
+    // How many of those end when struck again.
+    size_t numPendingLonger = 0;
     std::array<NoteOn, maxSoundingNotes> noteOns;
     size_t numNoteOns = 0;
     // Made once, so that a block never allocates; on the heap, as it is large.
