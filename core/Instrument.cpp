@@ -65,3 +65,18 @@ void Instrument::seed (juce::int64 seedValue)
     // Derived, so that the velocities do not follow the same sequence as the notes.
     random.setSeed (juce::Random (seedValue).nextInt64());
 }
+
+Instrument::Draws Instrument::getDraws() const
+{
+    return { spawnRandom->getState(), noteStrategy.getRandomState(), random.getSeed() };
+}
+
+bool Instrument::setDraws (const Draws& draws)
+{
+    if (! spawnRandom->setState (draws.spawns))
+        return false;
+
+    noteStrategy.setSeed (draws.notes);
+    random.setSeed (draws.velocities);
+    return true;
+}

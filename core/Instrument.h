@@ -39,6 +39,20 @@ public:
     /** The seed of an instrument whose draws must repeat, unless it is given another. */
     static constexpr juce::int64 defaultSeed = 1;
 
+    /** Where every random draw stands: the spawn points', the click notes' and the velocities'. */
+    struct Draws
+    {
+        std::vector<std::int32_t> spawns;
+        juce::int64 notes = 0;
+        juce::int64 velocities = 0;
+
+        bool operator== (const Draws& other) const { return spawns == other.spawns && notes == other.notes && velocities == other.velocities; }
+    };
+
+    Draws getDraws() const;
+    /** Goes on drawing from where these stood; false, and nothing changed, for spawns no generator had. */
+    bool setDraws (const Draws& draws);
+
     Physics::KelvorWorld& getWorld() noexcept { return world; }
     NoteStrategy& getNoteStrategy() noexcept { return noteStrategy; }
 

@@ -9,13 +9,12 @@
 
 namespace
 {
-// An attribute's value as a whole number from lowest to highest, only when its whole text is one.
-std::optional<int> integerAttribute (const juce::XmlElement& element, const char* name, int lowest, int highest)
+// Takes a whole number from lowest to highest, only when the whole text is one.
+bool takeInteger (const juce::String& text, int lowest, int highest, int& value)
 {
-    if (const auto value = parseInteger (element.getStringAttribute (name).trim(), lowest, highest))
-        return (int) *value;
-
-    return std::nullopt;
+    const auto parsed = parseInteger (text, lowest, highest);
+    value = parsed ? (int) *parsed : value;
+    return parsed.has_value();
 }
 } // namespace
 
@@ -74,41 +73,70 @@ std::unique_ptr<juce::XmlElement> InstrumentSettings::toXml() const
     return element;
 }
 
-void InstrumentSettings::readFrom (const juce::XmlElement& element)
+juce::StringArray InstrumentSettings::readFrom (const juce::XmlElement& element)
 {
+    juce::StringArray leftOut;
+
     if (! element.hasTagName (StateRecord::tagName))
-        return;
+        return leftOut;
 
-    if (const auto named = NoteStrategy::scaleNamed (element.getStringAttribute ("scale")))
-        scale = *named;
+    // A value the element holds but that is not sound is left out, and said so; a missing one is not.
+    const auto take = [&element, &leftOut] (const char* name, const char* words, auto&& takeValue)
+    {
+        if (element.hasAttribute (name) && ! takeValue (element.getStringAttribute (name).trim()))
+            leftOut.add (words);
+    };
 
-    const auto keyName = element.getStringAttribute ("key").toStdString();
-    const auto& noteNames = NoteStrategy::getNoteNames();
+    take ("scale", "the scale", [this] (const juce::String& text)
+          {
+        const auto named = NoteStrategy::scaleNamed (text);
+        scale = named.value_or (scale);
+        return named.has_value(); });
 
-    if (std::find (noteNames.begin(), noteNames.end(), keyName) != noteNames.end())
-        key = keyName;
+    take ("key", "the key", [this] (const juce::String& text)
+          {
+        const auto& noteNames = NoteStrategy::getNoteNames();
+        const auto found = std::find (noteNames.begin(), noteNames.end(), text.toStdString()) != noteNames.end();
+        key = found ? text.toStdString() : key;
+        return found; });
 
-    if (const auto channel = integerAttribute (element, "inputChannel", MidiChannels::first, MidiChannels::last))
-        inputChannel = *channel;
+    take ("inputChannel", "the input channel", [this] (const juce::String& text)
+          { return takeInteger (text, MidiChannels::first, MidiChannels::last, inputChannel); });
+    take ("outputChannel", "the output channel", [this] (const juce::String& text)
+          { return takeInteger (text, MidiChannels::first, MidiChannels::last, outputChannel); });
+    take ("sides", "the number of sides", [this] (const juce::String& text)
+          { return takeInteger (text, Physics::Polygon::fewestSides, Physics::Polygon::mostSides, sides); });
 
-    if (const auto channel = integerAttribute (element, "outputChannel", MidiChannels::first, MidiChannels::last))
-        outputChannel = *channel;
-
-    if (const auto count = integerAttribute (element, "sides", Physics::Polygon::fewestSides, Physics::Polygon::mostSides))
-        sides = *count;
-
-    // Only a clock a host can drive the world by.
+    // Only a clock a host can drive the world by; the standalone's own clocks are no fault.
     if (const auto named = ClockNames::withId (element.getStringAttribute ("clock")); named && std::count (ClockNames::pluginClocks.begin(), ClockNames::pluginClocks.end(), *named) > 0)
         clock = *named;
 
     // Any speed that a key or a controller can set: from rest to just under a full turn a second.
-    if (const auto value = parseNumber<float> (element.getStringAttribute ("spin").trim()); value && *value >= 0.0f && *value < Physics::Polygon::fullTurn)
-        spin = *value;
+    take ("spin", "the spin", [this] (const juce::String& text)
+          {
+        const auto value = parseNumber<float> (text);
+        const auto sound = value && *value >= 0.0f && *value < Physics::Polygon::fullTurn;
+        spin = sound ? *value : spin;
+        return sound; });
 
-    if (const auto named = Physics::dynamicsWithWord (element.getStringAttribute ("dynamics").toRawUTF8()))
-        dynamics = *named;
+    take ("dynamics", "the dynamics", [this] (const juce::String& text)
+          {
+        const auto named = Physics::dynamicsWithWord (text.toRawUTF8());
+        dynamics = named.value_or (dynamics);
+        return named.has_value(); });
 
     // Any other length becomes the nearest the host's parameter offers, which the host shows.
-    if (const auto length = NoteLength::fromText (element.getStringAttribute ("noteLength")))
-        noteLength = length->getNearestOffered (false);
+    take ("noteLength", "the note length", [this] (const juce::String& text)
+          {
+        const auto length = NoteLength::fromText (text);
+        noteLength = length ? length->getNearestOffered (false) : noteLength;
+        return length.has_value(); });
+
+    return leftOut;
+}
+
+bool InstrumentSettings::operator== (const InstrumentSettings& other) const
+{
+    return scale == other.scale && key == other.key && inputChannel == other.inputChannel && outputChannel == other.outputChannel && sides == other.sides
+           && spin == other.spin && clock == other.clock && playback == other.playback && dynamics == other.dynamics && noteLength == other.noteLength;
 }

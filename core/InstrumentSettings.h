@@ -45,6 +45,9 @@ struct InstrumentSettings
     std::unique_ptr<juce::XmlElement> toXml() const;
 
     /** Takes each value that the element holds and that is valid; the others stay as they are, so
-        a project written by another version, or damaged, still loads what it can. */
-    void readFrom (const juce::XmlElement& element);
+        a project written by another version, or damaged, still loads what it can. Returns, in
+        words, what the element held but could not take, one item a value. */
+    juce::StringArray readFrom (const juce::XmlElement& element);
+
+    bool operator== (const InstrumentSettings& other) const;
 };

@@ -48,3 +48,48 @@ void LiveInstrument::setKey (const std::string& key)
     const juce::ScopedLock lock (getLock());
     getInstrument().getNoteStrategy().setKey (key);
 }
+
+void LiveInstrument::actUndoably (const std::function<void()>& action)
+{
+    if (! allowsUndo())
+    {
+        action();
+        return;
+    }
+
+    auto before = captureState();
+    action();
+
+    if (captureState() != before)
+        history.add (std::move (before));
+}
+
+bool LiveInstrument::undo()
+{
+    return step (&UndoHistory::undo);
+}
+
+bool LiveInstrument::redo()
+{
+    return step (&UndoHistory::redo);
+}
+
+bool LiveInstrument::step (Step takeStep)
+{
+    if (! allowsUndo())
+        return false;
+
+    auto present = captureState();
+    auto state = (history.*takeStep) (present);
+
+    if (! state)
+        return false;
+
+    // Undo takes back the window's actions only: what the menu or the host chose stays.
+    state->settings.clock = present.settings.clock;
+    state->settings.playback = present.settings.playback;
+    state->settings.dynamics = present.settings.dynamics;
+    state->settings.noteLength = present.settings.noteLength;
+    restoreState (*state);
+    return true;
+}

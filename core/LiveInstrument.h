@@ -1,7 +1,9 @@
 #pragma once
 
 #include "Instrument.h"
+#include "UndoHistory.h"
 
+#include <functional>
 #include <optional>
 
 /** An instrument that plays as it is shown: the standalone's own, or a plug-in's inside a host.
@@ -51,6 +53,15 @@ public:
     /** The key of clicked notes: one of the twelve note names. */
     virtual void setKey (const std::string& key);
 
+    /** Does a window's action (a click, a key, a box's choice) so that undo() can take it back;
+        an action that changes nothing leaves no step. Message thread, as are undo() and redo(). */
+    void actUndoably (const std::function<void()>& action);
+    /** Brings back the world and the boxes' choices as they were just before the last action;
+        false if there is none, or if nothing may be taken back now. */
+    bool undo();
+    /** Does again the last action undo() took back; false if there is none, or not now. */
+    bool redo();
+
     /** Listeners are added, removed and told on the message thread. */
     void addListener (Listener* listener);
     void removeListener (Listener* listener);
@@ -59,6 +70,18 @@ protected:
     void notifyInstrumentChanged();
     void notifySettingsChanged();
 
+    /** What an undo brings back: the instrument's state, or the setup it holds. */
+    virtual InstrumentState captureState() = 0;
+    /** Plays from a state captureState() gave (with the present clock and expression); a window
+        showing it is told. */
+    virtual void restoreState (const InstrumentState& state) = 0;
+    /** Whether the state may be taken back now, and an action leave a step. */
+    virtual bool allowsUndo() { return true; }
+
 private:
     std::vector<Listener*> listeners;
+    UndoHistory history;
+
+    using Step = std::optional<InstrumentState> (UndoHistory::*) (InstrumentState);
+    bool step (Step takeStep);
 };

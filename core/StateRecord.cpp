@@ -7,3 +7,8 @@ std::unique_ptr<juce::XmlElement> StateRecord::create()
     element->setAttribute ("version", KELVOR_VERSION_STRING);
     return element;
 }
+
+bool StateRecord::isNewer (const juce::XmlElement& element)
+{
+    return element.getIntAttribute ("format", format) > format;
+}

@@ -59,6 +59,8 @@ public:
 
     /** Makes the note choices repeatable: the same seed gives the same notes. */
     void setSeed (juce::int64 seed) { random.setSeed (seed); }
+    /** Where the note choices stand: setSeed() with it goes on from here. */
+    juce::int64 getRandomState() const noexcept { return random.getSeed(); }
 
     /** Makes newStrategy the current scale. */
     void setStrategy (Strategy newStrategy);

@@ -18,6 +18,12 @@ struct Scene
         bool awake = true;
         int note = 0;
         float velocity = 0.0f;
+
+        bool operator== (const Ball& other) const
+        {
+            return position == other.position && linearVelocity == other.linearVelocity && angle == other.angle && angularVelocity == other.angularVelocity
+                   && awake == other.awake && note == other.note && velocity == other.velocity;
+        }
     };
 
     int sides = 3;
@@ -25,5 +31,10 @@ struct Scene
     float angularVelocity = 0.0f;
     float edgeOffset = 0.0f;
     std::vector<Ball> balls;
+
+    bool operator== (const Scene& other) const
+    {
+        return sides == other.sides && angle == other.angle && angularVelocity == other.angularVelocity && edgeOffset == other.edgeOffset && balls == other.balls;
+    }
 };
 } // namespace Physics

@@ -48,6 +48,28 @@ int SeededRandom::next()
     return (int) (sum >> 1);
 }
 
+std::vector<std::int32_t> SeededRandom::getState() const
+{
+    // The words from the front on, so that the two places need not be kept.
+    std::vector<std::int32_t> numbers;
+
+    for (auto i = 0; i < degree; ++i)
+        numbers.push_back (state[(size_t) ((front + i) % degree)]);
+
+    return numbers;
+}
+
+bool SeededRandom::setState (const std::vector<std::int32_t>& numbers)
+{
+    if (numbers.size() != (size_t) degree)
+        return false;
+
+    std::copy (numbers.begin(), numbers.end(), state.begin());
+    front = 0;
+    rear = degree - separation;
+    return true;
+}
+
 namespace
 {
     struct SharedSequence
@@ -76,5 +98,19 @@ void ProcessRandom::seed (unsigned int seedValue)
     auto& sequence = processSequence();
     const std::scoped_lock hold (sequence.lock);
     sequence.random.seed (seedValue);
+}
+
+std::vector<std::int32_t> ProcessRandom::getState() const
+{
+    auto& sequence = processSequence();
+    const std::scoped_lock hold (sequence.lock);
+    return sequence.random.getState();
+}
+
+bool ProcessRandom::setState (const std::vector<std::int32_t>& numbers)
+{
+    auto& sequence = processSequence();
+    const std::scoped_lock hold (sequence.lock);
+    return sequence.random.setState (numbers);
 }
 } // namespace Physics

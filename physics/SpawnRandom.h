@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdint>
+#include <vector>
 
 namespace Physics
 {
@@ -17,6 +18,11 @@ public:
 
     /** Starts the sequence again from a seed. */
     virtual void seed (unsigned int seedValue) = 0;
+
+    /** Where the sequence stands, as numbers that setState() takes back. */
+    virtual std::vector<std::int32_t> getState() const = 0;
+    /** Goes on from a state getState() gave; false, and nothing changed, for any other numbers. */
+    virtual bool setState (const std::vector<std::int32_t>& numbers) = 0;
 };
 
 /** A sequence of its own, so that instruments in one process never share one: the sequence that
@@ -29,6 +35,8 @@ public:
 
     int next() override;
     void seed (unsigned int seedValue) override;
+    std::vector<std::int32_t> getState() const override;
+    bool setState (const std::vector<std::int32_t>& numbers) override;
 
 private:
     // An additive generator: each value is the sum of the ones 3 and 31 places back.
@@ -49,5 +57,7 @@ class ProcessRandom final : public SpawnRandom
 public:
     int next() override;
     void seed (unsigned int seedValue) override;
+    std::vector<std::int32_t> getState() const override;
+    bool setState (const std::vector<std::int32_t>& numbers) override;
 };
 } // namespace Physics

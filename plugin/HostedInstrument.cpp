@@ -210,6 +210,18 @@ size_t HostedInstrument::setScene (const SceneRecord& record)
     return leftOut;
 }
 
+InstrumentState HostedInstrument::captureState()
+{
+    const juce::ScopedLock lock (worldLock);
+    return { getSettings(), getScene() };
+}
+
+void HostedInstrument::restoreState (const InstrumentState& state)
+{
+    setSettings (state.settings);
+    setScene (state.scene);
+}
+
 //==============================================================================
 void HostedInstrument::run()
 {

@@ -6,6 +6,7 @@
 #include "WorldHandOver.h"
 
 #include <core/InstrumentSettings.h>
+#include <core/InstrumentState.h>
 #include <core/LiveInstrument.h>
 #include <core/SceneRecord.h>
 
@@ -110,6 +111,11 @@ private:
     PlaybackSetup setup { instrument, handOver.ticks };
     // The audio thread's.
     HostBlocks blocks { handOver, setup, parameters, *this };
+
+    // Undo edits the setup while the transport is stopped, and nothing while it plays: a playback repeats.
+    InstrumentState captureState() override;
+    void restoreState (const InstrumentState& state) override;
+    bool allowsUndo() override { return ! blocks.getClock().isPlaying(); }
 
     // The ticking thread.
     void run() override;

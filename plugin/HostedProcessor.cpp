@@ -2,79 +2,14 @@
 
 #include "ClockControls.h"
 
+#include <core/StateBytes.h>
 #include <core/StateRecord.h>
 #include <core/TextNumbers.h>
 #include <ui/PluginEditor.h>
 
 namespace
 {
-// The state's layout: 2 keeps the parameters and the scene as children of the settings' record.
-constexpr int stateFormat = 2;
 constexpr auto parameterTag = "PARAM";
-// The XML reader descends one call an element: a hostile project nested thousands deep would
-// overflow the stack. Ours nest three deep.
-constexpr int deepestNesting = 64;
-
-bool nestsTooDeep (const char* text, size_t size)
-{
-    auto depth = 0;
-    auto inTag = false;
-    char quote = 0;
-
-    for (size_t i = 0; i < size; ++i)
-    {
-        const auto c = text[i];
-        const auto next = i + 1 < size ? text[i + 1] : '\0';
-
-        if (inTag)
-        {
-            if (quote != 0)
-                quote = c == quote ? '\0' : quote;
-            else if (c == '"' || c == '\'')
-                quote = c;
-            else if (c == '/' && next == '>')
-                --depth;
-
-            inTag = inTag && (quote != 0 || c != '>');
-            continue;
-        }
-
-        if (c != '<')
-            continue;
-
-        // Comments, sections and declarations could hide tags from this count; a project of ours has none.
-        if (next == '!')
-            return true;
-
-        if (next == '/')
-            --depth;
-        else if (next != '?')
-            ++depth;
-
-        inTag = true;
-
-        if (depth > deepestNesting)
-            return true;
-    }
-
-    return false;
-}
-
-// What the framework's reader can read safely: the XML reader reads past the end of a text whose
-// last character is cut short, so the text must be whole UTF-8, and not nested too deep.
-bool isReadable (const char* data, size_t size)
-{
-    constexpr size_t header = 8;
-
-    if (size <= header)
-        return false;
-
-    const auto declared = (size_t) juce::ByteOrder::littleEndianInt (data + 4);
-    const auto length = std::min (size - header, declared);
-    const auto* text = data + header;
-    return juce::CharPointer_UTF8::isValidString (text, (int) length) && ! nestsTooDeep (text, length);
-}
-
 // Set while this thread reports the instrument's own change to the host.
 thread_local bool reportingToHost = false;
 } // namespace
@@ -178,7 +113,7 @@ void HostedProcessor::getStateInformation (juce::MemoryBlock& destData)
     settings.spin = scene.scene.angularVelocity;
 
     auto element = settings.toXml();
-    element->setAttribute ("format", stateFormat);
+    element->setAttribute ("format", StateRecord::format);
 
     for (int i = 0; i < HostParameters::count; ++i)
     {
@@ -193,10 +128,10 @@ void HostedProcessor::getStateInformation (juce::MemoryBlock& destData)
 
 void HostedProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
-    if (data == nullptr || sizeInBytes <= 0 || ! isReadable (static_cast<const char*> (data), (size_t) sizeInBytes))
+    if (sizeInBytes <= 0)
         return;
 
-    const auto element = getXmlFromBinary (data, sizeInBytes);
+    const auto element = StateBytes::read (data, (size_t) sizeInBytes);
 
     if (element == nullptr || ! element->hasTagName (StateRecord::tagName))
         return;

@@ -11,7 +11,7 @@ void PlaybackSetup::holdAt (juce::int64 tick)
     auto& world = instrument.getWorld();
 
     if (! setup)
-        setup = SceneRecord { world.capture(), Instrument::defaultSeed };
+        setup = SceneRecord { world.capture(), Instrument::defaultSeed, std::nullopt };
 
     // In an engine world of its own, so that every playback from it is alike.
     setup->scene = world.restore (setup->scene);
@@ -61,13 +61,13 @@ SceneRecord PlaybackSetup::getScene()
     if (setup && (held || playing))
         return *setup;
 
-    return { instrument.getWorld().capture(), setup ? setup->seed : Instrument::defaultSeed };
+    return { instrument.getWorld().capture(), setup ? setup->seed : Instrument::defaultSeed, std::nullopt };
 }
 
 size_t PlaybackSetup::setScene (const SceneRecord& record)
 {
     // What is kept is what was sound.
-    setup = SceneRecord { instrument.getWorld().restore (record.scene), record.seed };
+    setup = SceneRecord { instrument.getWorld().restore (record.scene), record.seed, std::nullopt };
     const auto leftOut = record.scene.balls.size() - setup->scene.balls.size();
     instrument.seed (record.seed);
 

@@ -61,21 +61,60 @@ void StandaloneInstrument::showChangeWithoutClock()
 
 LiveInstrument::ShownSettings StandaloneInstrument::getShownSettings()
 {
-    // Only the window changes the settings here, and its boxes start with nothing chosen but the
-    // scale, which the instrument takes once the message loop runs.
-    ShownSettings shown;
-    shown.scale = NoteStrategy::defaultScale;
-    return shown;
+    // The boxes start with nothing chosen but the scale, which the instrument takes once the
+    // message loop runs; a loaded state shows all its choices.
+    if (! shownSettings.scale)
+        shownSettings.scale = NoteStrategy::defaultScale;
+
+    return shownSettings;
+}
+
+InstrumentState StandaloneInstrument::getState()
+{
+    const juce::ScopedLock scopedLock (lock);
+    return InstrumentState::of (instrument, midiOutputChannel, clockSource);
+}
+
+juce::StringArray StandaloneInstrument::setState (const InstrumentState& state)
+{
+    juce::StringArray leftOut;
+
+    {
+        const juce::ScopedLock scopedLock (lock);
+        leftOut = state.applyTo (instrument);
+        midiOutputChannel = state.settings.outputChannel;
+    }
+
+    const auto& settings = state.settings;
+    shownSettings = { settings.inputChannel, settings.outputChannel, settings.scale, settings.key };
+    notifySettingsChanged();
+    notifyInstrumentChanged();
+    return leftOut;
 }
 
 void StandaloneInstrument::setInputChannel (int channel)
 {
     const juce::ScopedLock scopedLock (lock);
+    shownSettings.inputChannel = channel;
     instrument.setMidiInputChannel (channel);
+}
+
+void StandaloneInstrument::setScale (NoteStrategy::Strategy scale)
+{
+    shownSettings.scale = scale;
+    LiveInstrument::setScale (scale);
+}
+
+void StandaloneInstrument::setKey (const std::string& key)
+{
+    LiveInstrument::setKey (key);
+    const juce::ScopedLock scopedLock (lock);
+    shownSettings.key = instrument.getNoteStrategy().getKey();
 }
 
 void StandaloneInstrument::setOutputChannel (int channel)
 {
+    shownSettings.outputChannel = channel;
     midiOutputChannel = channel;
 }
 

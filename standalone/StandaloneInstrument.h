@@ -8,6 +8,7 @@
 #include "TickTimer.h"
 
 #include <core/Clock.h>
+#include <core/InstrumentState.h>
 #include <core/LiveInstrument.h>
 #include <juce_audio_devices/juce_audio_devices.h>
 #include <music/SoundingNotes.h>
@@ -56,6 +57,14 @@ public:
     ShownSettings getShownSettings() override;
     void setInputChannel (int channel) override;
     void setOutputChannel (int channel) override;
+    void setScale (NoteStrategy::Strategy scale) override;
+    void setKey (const std::string& key) override;
+
+    /** What a saved file keeps: the settings, the world and where the random draws stand. */
+    InstrumentState getState();
+    /** Plays from a loaded state from now on, the boxes showing its choices; returns, in words,
+        what the world found unsound and left out. */
+    juce::StringArray setState (const InstrumentState& state);
 
     int getMidiInputChannel() const noexcept { return instrument.getMidiInputChannel(); }
     int getMidiOutputChannel() const noexcept { return midiOutputChannel; }
@@ -129,6 +138,12 @@ private:
                                        if (deviceChoices.followsADevice())
                                            followDevices();
                                    } };
+
+    // What the boxes show: at first nothing but the scale, after a state is loaded its choices.
+    ShownSettings shownSettings;
+
+    InstrumentState captureState() override { return getState(); }
+    void restoreState (const InstrumentState& state) override { setState (state); }
 
     void showChangeWithoutClock();
     std::unique_ptr<NoteDestination> openBuiltInSound();

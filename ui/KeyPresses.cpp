@@ -17,3 +17,21 @@ std::optional<KeyCommand> commandForKey (const juce::KeyPress& key)
 
     return KeyCommand::forCharacter ((juce::juce_wchar) key.getKeyCode());
 }
+
+std::optional<HistoryStep> historyStepForKey (const juce::KeyPress& key)
+{
+    const auto modifiers = key.getModifiers();
+
+    if (! modifiers.isCtrlDown() || modifiers.isAltDown() || modifiers.isCommandDown() != modifiers.isCtrlDown())
+        return std::nullopt;
+
+    const auto letter = juce::CharacterFunctions::toUpperCase ((juce::juce_wchar) key.getKeyCode());
+
+    if (letter == 'Z')
+        return modifiers.isShiftDown() ? HistoryStep::redo : HistoryStep::undo;
+
+    if (letter == 'Y' && ! modifiers.isShiftDown())
+        return HistoryStep::redo;
+
+    return std::nullopt;
+}

@@ -70,9 +70,11 @@ void KelvorAudioProcessorEditor::fillChannelBoxes()
     }
 
     midiInputChannelBox.comboBox.onChange = [this]
-    { live.setInputChannel (midiInputChannelBox.comboBox.getSelectedId()); };
+    { live.actUndoably ([this]
+                        { live.setInputChannel (midiInputChannelBox.comboBox.getSelectedId()); }); };
     midiOutputChannelBox.comboBox.onChange = [this]
-    { live.setOutputChannel (midiOutputChannelBox.comboBox.getSelectedId()); };
+    { live.actUndoably ([this]
+                        { live.setOutputChannel (midiOutputChannelBox.comboBox.getSelectedId()); }); };
 }
 
 void KelvorAudioProcessorEditor::showSettings (juce::NotificationType scaleNotification)
@@ -95,13 +97,16 @@ void KelvorAudioProcessorEditor::showSettings (juce::NotificationType scaleNotif
 void KelvorAudioProcessorEditor::scaleChosen()
 {
     if (const auto scale = NoteStrategy::scaleNamed (scaleBox.comboBox.getText()))
-        live.setScale (*scale);
+        live.actUndoably ([this, &scale]
+                          { live.setScale (*scale); });
 }
 
 void KelvorAudioProcessorEditor::keyChosen()
 {
     auto& box = keyBox.comboBox;
-    live.setKey (box.getItemText (box.getSelectedItemIndex()).toStdString());
+    const auto key = box.getItemText (box.getSelectedItemIndex()).toStdString();
+    live.actUndoably ([this, &key]
+                      { live.setKey (key); });
 }
 
 std::array<ComboBoxWithLabel*, 6> KelvorAudioProcessorEditor::getBoxes() noexcept
@@ -163,10 +168,13 @@ void KelvorAudioProcessorEditor::settingsChanged()
 bool KelvorAudioProcessorEditor::keyPressed (const juce::KeyPress& key)
 {
     // Every key press is used here, bound or not, so none reaches the window behind.
-    if (const auto command = commandForKey (key))
+    if (const auto step = historyStepForKey (key))
+        step == HistoryStep::undo ? live.undo() : live.redo();
+    else if (const auto command = commandForKey (key))
     {
         if (command->actsOnInstrument())
-            live.perform (*command);
+            live.actUndoably ([this, &command]
+                              { live.perform (*command); });
         else
             showInformation();
     }
@@ -196,5 +204,6 @@ void KelvorAudioProcessorEditor::showInformation()
 
 void KelvorAudioProcessorEditor::mouseUp (const juce::MouseEvent& event)
 {
-    live.click (Physics::pointAtPixel (event.position.x, event.position.y));
+    live.actUndoably ([this, &event]
+                      { live.click (Physics::pointAtPixel (event.position.x, event.position.y)); });
 }
