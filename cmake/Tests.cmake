@@ -50,6 +50,7 @@ kelvor_add_test_binary(KelvorUnitTests
     tests/OverloadTests.cpp
     tests/RenderTests.cpp
     tests/RecordingTests.cpp
+    tests/SceneTests.cpp
     tests/HostedInstrumentTests.cpp
     tests/HostClockTests.cpp
     tests/PluginPartsTests.cpp

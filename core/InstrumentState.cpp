@@ -7,6 +7,13 @@ InstrumentState InstrumentState::of (Instrument& instrument, int outputChannel, 
     return { InstrumentSettings::of (instrument, outputChannel, clock), { instrument.getWorld().capture(), Instrument::defaultSeed, instrument.getDraws() } };
 }
 
+InstrumentState InstrumentState::saveFrom (Instrument& instrument, int outputChannel, Clock clock)
+{
+    auto state = of (instrument, outputChannel, clock);
+    instrument.getWorld().restore (state.scene.scene);
+    return state;
+}
+
 std::unique_ptr<juce::XmlElement> InstrumentState::toXml() const
 {
     auto element = settings.toXml();
@@ -22,6 +29,7 @@ InstrumentState::Reading InstrumentState::readFrom (const juce::XmlElement& elem
     if (! element.hasTagName (StateRecord::tagName))
         return reading;
 
+    reading.wasState = true;
     reading.newer = StateRecord::isNewer (element);
     reading.leftOut = settings.readFrom (element);
 
@@ -55,6 +63,23 @@ juce::StringArray InstrumentState::applyTo (Instrument& instrument) const
 
     instrument.seed (scene.seed);
     return leftOut;
+}
+
+juce::String InstrumentState::Reading::describe() const
+{
+    if (! wasState)
+        return "This is no saved state of " KELVOR_PRODUCT_NAME ": nothing was changed.";
+
+    if (! hadScene)
+        return leftOut.isEmpty() ? "This state holds no scene (an earlier version saved it): the world stays as it was."
+                                 : "This state holds no scene, and " + leftOut.joinIntoString (", ") + " could not be read: the rest stays as it was.";
+
+    const auto without = leftOut.isEmpty() ? juce::String() : ", without " + leftOut.joinIntoString (", ");
+
+    if (newer)
+        return "A newer version saved this state: loaded what this version knows" + without + ".";
+
+    return leftOut.isEmpty() ? juce::String() : "Loaded" + without + ".";
 }
 
 bool InstrumentState::operator== (const InstrumentState& other) const

@@ -14,6 +14,12 @@ struct InstrumentState
     /** The instrument as it plays now, its draws with it. */
     static InstrumentState of (Instrument& instrument, int outputChannel, Clock clock);
 
+    /** The state to save: the instrument as it plays now, which goes on from that state as a load
+        of it will. The engine's own history (the order of its contacts, what its solver carried
+        from one step to the next) is no part of a state; without this, a loaded world would part
+        from the saved one within a second or two. */
+    static InstrumentState saveFrom (Instrument& instrument, int outputChannel, Clock clock);
+
     /** The settings' record with the scene as its child. */
     std::unique_ptr<juce::XmlElement> toXml() const;
 
@@ -21,9 +27,13 @@ struct InstrumentState
         in words, what it held but could not take. */
     struct Reading
     {
+        bool wasState = false;
         bool hadScene = false;
         bool newer = false;
         juce::StringArray leftOut;
+
+        /** One line on what a load left out or could not take; empty when it took everything. */
+        juce::String describe() const;
     };
 
     /** Takes over these values what the element holds and is sound, at most maxBalls balls. */

@@ -90,6 +90,16 @@ std::unique_ptr<juce::XmlElement> SceneRecord::toXml() const
     if (draws)
         element->setAttribute ("draws", drawsText (*draws));
 
+    if (scene.touching)
+    {
+        juce::StringArray parts;
+
+        for (const auto& [a, b] : *scene.touching)
+            parts.add (juce::String (a) + " " + juce::String (b));
+
+        element->setAttribute ("touching", parts.joinIntoString (" "));
+    }
+
     for (const auto& ball : scene.balls)
     {
         auto* child = element->createNewChildElement (ballTag);
@@ -135,6 +145,28 @@ std::optional<SceneRecord> SceneRecord::read (const juce::XmlElement& element, s
 
         if (! record.draws)
             left.add ("where the random draws stood");
+    }
+
+    if (element.hasAttribute ("touching"))
+    {
+        const auto words = juce::StringArray::fromTokens (element.getStringAttribute ("touching"), " ", "");
+        record.scene.touching.emplace();
+
+        for (auto i = 0; i + 1 < words.size(); i += 2)
+        {
+            const auto a = parseInteger (words[i], Physics::Scene::lowestPart, std::numeric_limits<int>::max());
+            const auto b = parseInteger (words[i + 1], Physics::Scene::lowestPart, std::numeric_limits<int>::max());
+
+            // Contacts that cannot be read count as made: a load plays no note it should not.
+            if (! a || ! b || words.size() % 2 != 0)
+            {
+                record.scene.touching.reset();
+                left.add ("the contacts already made");
+                break;
+            }
+
+            record.scene.touching->emplace_back ((int) *a, (int) *b);
+        }
     }
 
     size_t unreadable = 0, beyondLimit = 0;

@@ -75,6 +75,13 @@ std::unique_ptr<juce::XmlElement> read (const void* data, size_t size)
     if (! juce::CharPointer_UTF8::isValidString (text, (int) length) || nestsTooDeep (text, length))
         return nullptr;
 
-    return juce::parseXML (juce::String::fromUTF8 (text, (int) length));
+    // The reader takes a text cut short inside its first tag as a whole element: a whole state
+    // ends with the end of a tag.
+    const auto whole = juce::String::fromUTF8 (text, (int) length);
+
+    if (! whole.trimEnd().endsWithChar ('>'))
+        return nullptr;
+
+    return juce::parseXML (whole);
 }
 } // namespace StateBytes

@@ -3,6 +3,7 @@
 #include "FixtureDefinition.h"
 
 #include <algorithm>
+#include <map>
 #include <cmath>
 #include <mutex>
 
@@ -13,6 +14,12 @@ namespace
     Ball* ballOf (b2Fixture* fixture)
     {
         return static_cast<Ball*> (fixture->GetBody()->GetUserData());
+    }
+
+    // A contact's two parts, the lower first: the engine may give them either way round.
+    std::pair<Scene::Part, Scene::Part> orderedParts (Scene::Part a, Scene::Part b)
+    {
+        return { std::min (a, b), std::max (a, b) };
     }
 
     float unitRandom (SpawnRandom& random)
@@ -69,6 +76,7 @@ void KelvorWorld::createWalls()
 void KelvorWorld::tick()
 {
     removeDepartedBalls();
+    playNotesDue();
 
     {
         // The engine counts its collision queries in global variables that every step updates, so
@@ -77,6 +85,18 @@ void KelvorWorld::tick()
         const std::scoped_lock lock (stepping);
         physicsWorld->Step (timeStep, velocityIterations, positionIterations);
     }
+
+    // A restored ball that met a wall as the scene began leaves at the next tick, as it would have.
+    ballsToRemove.insert (removalsDue.begin(), removalsDue.end());
+    removalsDue.clear();
+}
+
+void KelvorWorld::playNotesDue()
+{
+    for (const auto& [ball, impactSpeed] : notesDue)
+        playNoteOf (*ball, impactSpeed);
+
+    notesDue.clear();
 }
 
 void KelvorWorld::removeDepartedBalls()
@@ -103,6 +123,13 @@ void KelvorWorld::removeScheduledBalls()
     if (ballsToRemove.empty())
         return;
 
+    const auto removed = [this] (Ball* ball)
+    { return ballsToRemove.count (ball) != 0; };
+    removalsDue.erase (std::remove_if (removalsDue.begin(), removalsDue.end(), removed), removalsDue.end());
+    notesDue.erase (std::remove_if (notesDue.begin(), notesDue.end(), [&removed] (const auto& due)
+                                    { return removed (due.first); }),
+                    notesDue.end());
+
     for (auto* ball : ballsToRemove)
         physicsWorld->DestroyBody (ball->body);
 
@@ -118,6 +145,12 @@ void KelvorWorld::BeginContact (b2Contact* contact)
     auto* fixtureB = contact->GetFixtureB();
     auto* ballA = ballOf (fixtureA);
     auto* ballB = ballOf (fixtureB);
+
+    if (madeContacts)
+    {
+        takeUpRestoredContact (*contact, ballA != nullptr ? ballA : ballB, fixtureA->IsSensor() || fixtureB->IsSensor());
+        return;
+    }
 
     // Bodies cannot be destroyed inside a step: a ball at a wall goes at the next tick.
     if (fixtureA->IsSensor())
@@ -163,6 +196,56 @@ float KelvorWorld::impactSpeedOf (b2Contact& contact)
 }
 
 void KelvorWorld::EndContact (b2Contact*) {}
+
+void KelvorWorld::takeUpRestoredContact (b2Contact& contact, Ball* ball, bool sensor)
+{
+    auto* fixtureA = contact.GetFixtureA();
+    auto* fixtureB = contact.GetFixtureB();
+    const auto parts = orderedParts (partOf (*fixtureA), partOf (*fixtureB));
+    const auto made = madeContacts->count (parts) != 0;
+
+    if (sensor)
+    {
+        // Made, the ball was leaving already; new, it leaves after the next tick.
+        if (ball == nullptr || (fixtureA->IsSensor() && fixtureB->IsSensor()))
+            return;
+
+        if (made)
+            ballsToRemove.insert (ball);
+        else
+            removalsDue.push_back (ball);
+
+        return;
+    }
+
+    if (made)
+        return;
+
+    const auto impactSpeed = dynamics == Dynamics::impact ? impactSpeedOf (contact) : 0.0f;
+
+    for (auto* each : { ballOf (fixtureA), ballOf (fixtureB) })
+        if (each != nullptr)
+            notesDue.emplace_back (each, impactSpeed);
+}
+
+Scene::Part KelvorWorld::partOf (const b2Fixture& fixture) const
+{
+    const auto* body = fixture.GetBody();
+
+    if (const auto* ball = static_cast<const Ball*> (body->GetUserData()))
+    {
+        const auto found = std::find_if (balls.begin(), balls.end(), [ball] (const auto& each)
+                                         { return each.get() == ball; });
+        return (Scene::Part) std::distance (balls.begin(), found);
+    }
+
+    auto index = 0;
+
+    for (const auto* each = body->GetFixtureList(); each != nullptr && each != &fixture; each = each->GetNext())
+        ++index;
+
+    return body == walls ? Scene::wallPart (index) : Scene::polygonPart (index);
+}
 
 void KelvorWorld::playNoteOf (const Ball& ball, float impactSpeed)
 {
@@ -265,6 +348,26 @@ Scene KelvorWorld::capture() const
         scene.balls.push_back ({ body->GetPosition(), body->GetLinearVelocity(), body->GetAngle(), body->GetAngularVelocity(), body->IsAwake(), ball->note, ball->velocity });
     }
 
+    // A ball's index is its place in the list: a map, as a full polygon has thousands of contacts.
+    std::map<const Ball*, int> indices;
+
+    for (size_t i = 0; i < balls.size(); ++i)
+        indices[balls[i].get()] = (int) i;
+
+    const auto part = [this, &indices] (const b2Fixture& fixture)
+    {
+        if (const auto* ball = static_cast<const Ball*> (fixture.GetBody()->GetUserData()))
+            return indices.at (ball);
+
+        return partOf (fixture);
+    };
+
+    scene.touching.emplace();
+
+    for (const auto* contact = physicsWorld->GetContactList(); contact != nullptr; contact = contact->GetNext())
+        if (contact->IsTouching())
+            scene.touching->push_back (orderedParts (part (*contact->GetFixtureA()), part (*contact->GetFixtureB())));
+
     return scene;
 }
 
@@ -306,13 +409,18 @@ Scene KelvorWorld::restore (const Scene& scene)
     if (taken.edgeOffset != 0.0f)
         polygon->slideEdges (taken.edgeOffset);
 
-    for (const auto& state : scene.balls)
+    // Where each ball the scene kept went in the world, for its contacts.
+    std::map<Scene::Part, Scene::Part> takenAs;
+
+    for (size_t i = 0; i < scene.balls.size(); ++i)
     {
+        const auto& state = scene.balls[i];
         const auto sound = balls.size() < ballLimit && isSound (state.position.x, 1.0e6f) && isSound (state.position.y, 1.0e6f) && polygon->containsPoint (state.position) && isSound (state.linearVelocity.x, fastestBall) && isSound (state.linearVelocity.y, fastestBall) && isSound (state.angle, 1.0e6f) && isSound (state.angularVelocity, fastestBall * 100.0f) && state.note >= 0 && state.note <= 127 && state.velocity >= 0.0f && state.velocity <= 127.0f;
 
         if (! sound)
             continue;
 
+        takenAs[(Scene::Part) i] = (Scene::Part) taken.balls.size();
         taken.balls.push_back (state);
         taken.balls.back().angle = std::remainder (state.angle, Polygon::fullTurn);
         auto& ball = addBall (state.position, state.note, state.velocity);
@@ -322,12 +430,41 @@ Scene KelvorWorld::restore (const Scene& scene)
         ball.body->SetAwake (state.awake);
     }
 
-    // A step of no time finds the contacts the balls already make, as a world that had run on
-    // would have them, without a note; nothing moves.
+    // A step of no time finds the contacts the balls make; nothing moves. Those the scene had made
+    // play no note; the others play theirs at the next tick, where the world the scene was taken
+    // from would have found them. A scene that does not say counts them all as made.
+    const auto part = [&takenAs] (Scene::Part kept)
+    {
+        const auto found = takenAs.find (kept);
+        return kept < 0 ? kept : found != takenAs.end() ? found->second : Scene::lowestPart - 1;
+    };
+
+    notesDue.clear();
+    removalsDue.clear();
     physicsWorld->SetContactListener (this);
-    playsNotes = false;
+
+    if (! scene.touching)
+    {
+        playsNotes = false;
+        physicsWorld->Step (0.0f, velocityIterations, positionIterations);
+        playsNotes = true;
+        return taken;
+    }
+
+    madeContacts.emplace();
+    taken.touching.emplace();
+
+    for (const auto& [a, b] : *scene.touching)
+    {
+        if (const auto parts = orderedParts (part (a), part (b)); parts.first >= Scene::lowestPart)
+        {
+            madeContacts->insert (parts);
+            taken.touching->push_back (parts);
+        }
+    }
+
     physicsWorld->Step (0.0f, velocityIterations, positionIterations);
-    playsNotes = true;
+    madeContacts.reset();
     return taken;
 }
 } // namespace Physics

@@ -103,6 +103,16 @@ private:
     bool playsNotes = true;
     Dynamics dynamics = Dynamics::ball;
 
+    // While restore() finds the contacts its balls make: those the scene had made already, and
+    // what the others do at the next tick, as in the world the scene was taken from.
+    std::optional<std::set<std::pair<Scene::Part, Scene::Part>>> madeContacts;
+    std::vector<std::pair<Ball*, float>> notesDue;
+    std::vector<Ball*> removalsDue;
+
+    Scene::Part partOf (const b2Fixture& fixture) const;
+    void takeUpRestoredContact (b2Contact& contact, Ball* ball, bool sensor);
+    void playNotesDue();
+
     static std::unique_ptr<b2World> makePhysicsWorld();
     Ball& addBall (b2Vec2 position, int note, float velocity);
 

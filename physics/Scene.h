@@ -1,6 +1,8 @@
 #pragma once
 
 #include "Box2D.h"
+#include <optional>
+#include <utility>
 #include <vector>
 
 namespace Physics
@@ -32,9 +34,20 @@ struct Scene
     float edgeOffset = 0.0f;
     std::vector<Ball> balls;
 
+    /** One side of a contact: a ball by its index, or a fixture of the polygon or the walls. */
+    using Part = int;
+    static constexpr Part polygonPart (int fixture) noexcept { return -1 - fixture; }
+    static constexpr Part wallPart (int fixture) noexcept { return -100 - fixture; }
+    static constexpr Part lowestPart = -104;
+
+    /** The contacts already made, which make no note again: none known for a scene of an older
+        record, whose contacts then all count as made. */
+    std::optional<std::vector<std::pair<Part, Part>>> touching;
+
     bool operator== (const Scene& other) const
     {
-        return sides == other.sides && angle == other.angle && angularVelocity == other.angularVelocity && edgeOffset == other.edgeOffset && balls == other.balls;
+        return sides == other.sides && angle == other.angle && angularVelocity == other.angularVelocity && edgeOffset == other.edgeOffset && balls == other.balls
+               && touching == other.touching;
     }
 };
 } // namespace Physics

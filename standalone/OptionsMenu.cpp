@@ -1,6 +1,7 @@
 #include "OptionsMenu.h"
 
 #include "PluginProcessor.h"
+#include "StateFile.h"
 
 // The framework's standalone window, which this application's entry point runs.
 #include <juce_audio_utils/juce_audio_utils.h>
@@ -24,6 +25,69 @@ namespace
         firstDynamics = 200,
         firstNoteLength = 300
     };
+
+    /** The dialogs of "Save current state..." and "Load a saved state...", as the framework's
+        window has them (titles, flags, the last file kept), writing the file whole and saying in
+        one line what a load left out. One for the application, while a dialog is open. */
+    class StateDialogs final : private juce::DeletedAtShutdown
+    {
+    public:
+        JUCE_DECLARE_SINGLETON_SINGLETHREADED_MINIMAL (StateDialogs)
+
+        ~StateDialogs() override { clearSingletonInstance(); }
+
+        void askToSave (juce::StandaloneFilterWindow& window)
+        {
+            constexpr auto flags = juce::FileBrowserComponent::saveMode | juce::FileBrowserComponent::canSelectFiles | juce::FileBrowserComponent::warnAboutOverwriting;
+            launch (window, TRANS ("Save current state"), flags, [] (juce::StandaloneFilterWindow& shown, const juce::File& file)
+                    {
+                juce::MemoryBlock state;
+                shown.getAudioProcessor()->getStateInformation (state);
+
+                if (const auto written = StateFile::write (file, state); written.failed())
+                    warn (TRANS ("Error whilst saving"), TRANS ("Couldn't write to the specified file!") + " (" + written.getErrorMessage() + ")"); });
+        }
+
+        void askToLoad (juce::StandaloneFilterWindow& window)
+        {
+            constexpr auto flags = juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles;
+            launch (window, TRANS ("Load a saved state"), flags, [] (juce::StandaloneFilterWindow& shown, const juce::File& file)
+                    {
+                const auto contents = StateFile::read (file);
+
+                if (contents.problem.isNotEmpty())
+                    return warn (TRANS ("Error whilst loading"), contents.problem);
+
+                if (auto* processor = dynamic_cast<KelvorAudioProcessor*> (shown.getAudioProcessor()))
+                    if (const auto report = processor->loadState (contents.bytes.getData(), contents.bytes.getSize()); report.isNotEmpty())
+                        warn (TRANS ("Loaded in part"), report); });
+        }
+
+    private:
+        std::unique_ptr<juce::FileChooser> chooser;
+
+        using Chosen = std::function<void (juce::StandaloneFilterWindow&, const juce::File&)>;
+
+        void launch (juce::StandaloneFilterWindow& window, const juce::String& title, int flags, Chosen chosen)
+        {
+            auto* holder = window.getPluginHolder();
+            chooser = std::make_unique<juce::FileChooser> (title, holder->getLastFile(), "");
+            chooser->launchAsync (flags, [safeWindow = juce::Component::SafePointer<juce::StandaloneFilterWindow> (&window), chosen] (const juce::FileChooser& dialog)
+                                  {
+                if (safeWindow == nullptr || dialog.getResult() == juce::File())
+                    return;
+
+                safeWindow->getPluginHolder()->setLastFile (dialog);
+                chosen (*safeWindow, dialog.getResult()); });
+        }
+
+        static void warn (const juce::String& title, const juce::String& line)
+        {
+            juce::AlertWindow::showMessageBoxAsync (juce::MessageBoxIconType::WarningIcon, title, line);
+        }
+    };
+
+    JUCE_IMPLEMENT_SINGLETON (StateDialogs)
 
     constexpr auto dynamicsMenu = "Dynamics";
     constexpr auto noteLengthMenu = "Note length";
@@ -123,6 +187,10 @@ namespace
                                     chosen.noteLength = NoteLength::getChoices()[(size_t) (result - firstNoteLength)];
                                     choose (*safeWindow, chosen);
                                 }
+                                else if (result == saveState)
+                                    StateDialogs::getInstance()->askToSave (*safeWindow);
+                                else if (result == loadState)
+                                    StateDialogs::getInstance()->askToLoad (*safeWindow);
                                 else
                                     safeWindow->handleMenuResult (result);
 

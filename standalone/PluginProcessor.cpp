@@ -4,7 +4,10 @@
 #include "OptionsMenu.h"
 #include "SystemMidiDevices.h"
 
-#include <core/StateRecord.h>
+#include "StateFile.h"
+
+#include <core/StateBytes.h>
+#include <iostream>
 #include <ui/PluginEditor.h>
 
 KelvorAudioProcessor::KelvorAudioProcessor (MidiDevices& devices, const Synthesizer::Settings& sound)
@@ -41,6 +44,9 @@ juce::AudioProcessorEditor* KelvorAudioProcessor::createEditor()
 
     if (hostAudioDevices != nullptr)
         instrument->attachToHost (*hostAudioDevices, hostSettings);
+
+    if (pendingState)
+        instrument->setState (*std::exchange (pendingState, std::nullopt));
 
     instrumentShown = instrument.get();
     auto deviceBoxes = std::make_unique<DeviceBoxes> (*instrument);
@@ -82,21 +88,79 @@ void KelvorAudioProcessor::attachToHost (juce::AudioDeviceManager& audioDevices,
         instrument->attachToHost (audioDevices, settings);
 }
 
-juce::MemoryBlock KelvorAudioProcessor::getSavedStateRecord()
+InstrumentState KelvorAudioProcessor::getFreshState()
 {
-    // The host deletes a state file instead of writing it when the state is empty,
-    // so every save writes this small record, even though loading it changes nothing.
-    const auto text = StateRecord::create()->toString();
-    return { text.toRawUTF8(), text.getNumBytesAsUTF8() };
+    InstrumentState state;
+    state.settings.clock = Clock::free;
+    return state;
+}
+
+InstrumentState KelvorAudioProcessor::getState()
+{
+    if (auto* instrument = getInstrument())
+        return instrument->getState();
+
+    return pendingState.value_or (getFreshState());
 }
 
 void KelvorAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
 {
-    const auto record = getSavedStateRecord();
-    destData.append (record.getData(), record.getSize());
+    auto* instrument = getInstrument();
+    const auto text = (instrument != nullptr ? instrument->saveState() : getState()).toXml()->toString();
+    destData.append (text.toRawUTF8(), text.getNumBytesAsUTF8());
 }
 
-void KelvorAudioProcessor::setStateInformation (const void*, int) {}
+void KelvorAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
+{
+    if (const auto report = loadState (data, (size_t) juce::jmax (0, sizeInBytes)); report.isNotEmpty())
+        std::cerr << "The state kept from the last run: " << report << std::endl;
+}
+
+juce::String KelvorAudioProcessor::loadState (const void* data, size_t size)
+{
+    if (size > (size_t) StateFile::largestSize)
+        return "The state is larger than a saved state can be: nothing was changed.";
+
+    const auto element = StateBytes::read (data, size);
+    auto state = getState();
+    const auto present = state;
+    InstrumentState::Reading reading;
+
+    if (element != nullptr)
+        reading = state.readFrom (*element, Physics::KelvorWorld::maxBalls);
+
+    if (! reading.wasState)
+        return reading.describe();
+
+    // A state that holds no scene (an earlier version's) keeps the world, but for a number of
+    // sides it changes, which builds the polygon anew.
+    if (! reading.hadScene && state.settings.sides != present.scene.scene.sides)
+    {
+        state.scene.scene = {};
+        state.scene.scene.sides = state.settings.sides;
+    }
+
+    if (! reading.hadScene)
+        state.scene.scene.angularVelocity = state.settings.spin;
+
+    // The standalone's clock is its own choice; its lengths are times only.
+    state.settings.clock = present.settings.clock;
+    state.settings.noteLength = state.settings.noteLength.getNearestOffered (true);
+    setExpression ({ state.settings.dynamics, state.settings.noteLength });
+
+    if (hostSettings != nullptr)
+    {
+        hostSettings->setValue (OptionsMenu::dynamicsSetting, expression.getDynamicsWord());
+        hostSettings->setValue (OptionsMenu::noteLengthSetting, expression.noteLength.getText());
+    }
+
+    if (auto* instrument = getInstrument())
+        reading.leftOut.addArray (instrument->setState (state));
+    else
+        pendingState = state;
+
+    return reading.describe();
+}
 
 bool KelvorAudioProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const
 {

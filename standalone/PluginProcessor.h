@@ -30,10 +30,15 @@ public:
     /** A window showing a new instrument, which lives as long as the window. */
     juce::AudioProcessorEditor* createEditor() override;
 
-    /** Appends a small fixed record naming the application and its version. */
+    /** Appends the state of the open window's instrument (or the one loaded for the next window),
+        as text: the settings, the world and where the random draws stand. */
     void getStateInformation (juce::MemoryBlock& destData) override;
-    /** Ignores whatever it is given: the instrument keeps no state. */
+    /** Loads a state (see loadState); what it left out goes to standard error in one line. */
     void setStateInformation (const void* data, int sizeInBytes) override;
+    /** Takes what is sound of a saved state (the standalone's, a plug-in project's, or an older
+        one) into the open window, or into the next one made; the rest stays as it was. Returns one
+        line on what was left out, empty when everything was taken. */
+    juce::String loadState (const void* data, size_t size);
 
     /** Mono in with mono out and stereo in with stereo out, nothing else. */
     bool isBusesLayoutSupported (const BusesLayout& layouts) const override;
@@ -52,8 +57,8 @@ public:
         next (see StandaloneInstrument::attachToHost). */
     void attachToHost (juce::AudioDeviceManager& audioDevices, juce::PropertySet* settings);
 
-    /** The bytes that getStateInformation appends. */
-    static juce::MemoryBlock getSavedStateRecord();
+    /** The state a window starts from when none was loaded: a fresh instrument's. */
+    static InstrumentState getFreshState();
 
 private:
     MidiDevices& midiDevices;
@@ -64,6 +69,10 @@ private:
     juce::WeakReference<StandaloneInstrument> instrumentShown;
     Clock clock = Clock::free;
     Expression expression;
+    // A state loaded while no window is open (at start-up), for the next window.
+    std::optional<InstrumentState> pendingState;
+
+    InstrumentState getState();
 
     /** In the standalone's window, the "Options" menu gains the clock's items, and the instrument
         the host's audio devices and settings. */

@@ -75,6 +75,12 @@ InstrumentState StandaloneInstrument::getState()
     return InstrumentState::of (instrument, midiOutputChannel, clockSource);
 }
 
+InstrumentState StandaloneInstrument::saveState()
+{
+    const juce::ScopedLock scopedLock (lock);
+    return InstrumentState::saveFrom (instrument, midiOutputChannel, clockSource);
+}
+
 juce::StringArray StandaloneInstrument::setState (const InstrumentState& state)
 {
     juce::StringArray leftOut;

@@ -60,8 +60,10 @@ public:
     void setScale (NoteStrategy::Strategy scale) override;
     void setKey (const std::string& key) override;
 
-    /** What a saved file keeps: the settings, the world and where the random draws stand. */
+    /** The settings, the world and where the random draws stand. */
     InstrumentState getState();
+    /** The state a file keeps, from which the instrument goes on as a load of it will (see InstrumentState::saveFrom). */
+    InstrumentState saveState();
     /** Plays from a loaded state from now on, the boxes showing its choices; returns, in words,
         what the world found unsound and left out. */
     juce::StringArray setState (const InstrumentState& state);

@@ -1,3 +1,4 @@
+#include <core/StateRecord.h>
 #include <gtest/gtest.h>
 #include <helpers/Box2DPrinting.h>
 #include <helpers/EditorFixture.h>
@@ -173,7 +174,7 @@ TEST (PlugInState, WhatCannotBeReadKeepsTheCurrentSettings)
     const std::vector<BadState> states {
         { "nothing", {} },
         { "random bytes", juce::MemoryBlock ("\x01\x02garbage\xff", 11) },
-        { "the standalone's record", KelvorAudioProcessor::getSavedStateRecord() },
+        { "an earlier standalone's record, which held nothing", juce::MemoryBlock (StateRecord::create()->toString().toRawUTF8(), StateRecord::create()->toString().getNumBytesAsUTF8()) },
         { "another element", pluginState ("<Other/>") },
         { "values out of range", xmlState ("scale=\"bebop\" key=\"H\" inputChannel=\"0\" outputChannel=\"17\" sides=\"10\" spin=\"6.3\" dynamics=\"loud\" noteLength=\"forever\"") },
         { "values that are no numbers", xmlState ("inputChannel=\"3x\" outputChannel=\"-4\" sides=\"2.5\" spin=\"nan\" noteLength=\"-5 ms\"") },

@@ -1,39 +1,13 @@
 #include <files/WholeFile.h>
+#include <helpers/FileSizeLimit.h>
 #include <helpers/EditorFixture.h>
 #include <music/NoteMessages.h>
 #include <standalone/CommandLine.h>
 #include <standalone/NoteRecorder.h>
 
-#include <csignal>
-#include <sys/resource.h>
 
 namespace
 {
-/** For its life, no file of this process may grow beyond a size: a write past it fails, as on a
-    full disk (the signal that would end the process is ignored meanwhile). */
-class FileSizeLimit
-{
-public:
-    explicit FileSizeLimit (rlim_t bytes)
-    {
-        getrlimit (RLIMIT_FSIZE, &previous);
-        previousHandler = std::signal (SIGXFSZ, SIG_IGN);
-        rlimit limited = previous;
-        limited.rlim_cur = bytes;
-        setrlimit (RLIMIT_FSIZE, &limited);
-    }
-
-    ~FileSizeLimit()
-    {
-        setrlimit (RLIMIT_FSIZE, &previous);
-        std::signal (SIGXFSZ, previousHandler);
-    }
-
-private:
-    rlimit previous {};
-    void (*previousHandler) (int) = nullptr;
-};
-
 juce::MidiFile readMidiFile (const juce::File& file)
 {
     juce::FileInputStream stream (file);
