@@ -51,6 +51,7 @@ kelvor_add_test_binary(KelvorUnitTests
     tests/RenderTests.cpp
     tests/RecordingTests.cpp
     tests/SceneTests.cpp
+    tests/UndoTests.cpp
     tests/HostedInstrumentTests.cpp
     tests/HostClockTests.cpp
     tests/PluginPartsTests.cpp

@@ -22,6 +22,24 @@ namespace
         return { std::min (a, b), std::max (a, b) };
     }
 
+    // Whether a contact's fixtures touch where their bodies are now. The engine's own flag says
+    // what they did when it last looked, before the bodies last moved: a contact it counts as made
+    // but whose fixtures have come apart ends at its next look, without a note.
+    bool touchesNow (b2Contact& contact)
+    {
+        const auto* a = contact.GetFixtureA();
+        const auto* b = contact.GetFixtureB();
+        const auto& placeA = a->GetBody()->GetTransform();
+        const auto& placeB = b->GetBody()->GetTransform();
+
+        if (a->IsSensor() || b->IsSensor())
+            return b2TestOverlap (a->GetShape(), contact.GetChildIndexA(), b->GetShape(), contact.GetChildIndexB(), placeA, placeB);
+
+        b2Manifold manifold;
+        contact.Evaluate (&manifold, placeA, placeB);
+        return manifold.pointCount > 0;
+    }
+
     float unitRandom (SpawnRandom& random)
     {
         return (float) (random.next() & 0x7FFF) / 32767.0f;
@@ -89,6 +107,7 @@ void KelvorWorld::tick()
     // A restored ball that met a wall as the scene began leaves at the next tick, as it would have.
     ballsToRemove.insert (removalsDue.begin(), removalsDue.end());
     removalsDue.clear();
+    contactsDue.clear();
 }
 
 void KelvorWorld::playNotesDue()
@@ -204,6 +223,9 @@ void KelvorWorld::takeUpRestoredContact (b2Contact& contact, Ball* ball, bool se
     const auto parts = orderedParts (partOf (*fixtureA), partOf (*fixtureB));
     const auto made = madeContacts->count (parts) != 0;
 
+    if (! made)
+        contactsDue.insert (parts);
+
     if (sensor)
     {
         // Made, the ball was leaving already; new, it leaves after the next tick.
@@ -262,6 +284,9 @@ void KelvorWorld::createPolygon (int numSides)
 
         balls.clear();
         ballsToRemove.clear();
+        notesDue.clear();
+        removalsDue.clear();
+        contactsDue.clear();
         physicsWorld->DestroyBody (polygon->body);
         polygon.reset();
     }
@@ -364,9 +389,9 @@ Scene KelvorWorld::capture() const
 
     scene.touching.emplace();
 
-    for (const auto* contact = physicsWorld->GetContactList(); contact != nullptr; contact = contact->GetNext())
-        if (contact->IsTouching())
-            scene.touching->push_back (orderedParts (part (*contact->GetFixtureA()), part (*contact->GetFixtureB())));
+    for (auto* contact = physicsWorld->GetContactList(); contact != nullptr; contact = contact->GetNext())
+        if (const auto parts = orderedParts (part (*contact->GetFixtureA()), part (*contact->GetFixtureB())); contact->IsTouching() && contactsDue.count (parts) == 0 && touchesNow (*contact))
+            scene.touching->push_back (parts);
 
     return scene;
 }
@@ -441,6 +466,7 @@ Scene KelvorWorld::restore (const Scene& scene)
 
     notesDue.clear();
     removalsDue.clear();
+    contactsDue.clear();
     physicsWorld->SetContactListener (this);
 
     if (! scene.touching)

@@ -108,6 +108,8 @@ private:
     std::optional<std::set<std::pair<Scene::Part, Scene::Part>>> madeContacts;
     std::vector<std::pair<Ball*, float>> notesDue;
     std::vector<Ball*> removalsDue;
+    // The contacts whose notes or removals are due: until the next tick they count as not yet made.
+    std::set<std::pair<Scene::Part, Scene::Part>> contactsDue;
 
     Scene::Part partOf (const b2Fixture& fixture) const;
     void takeUpRestoredContact (b2Contact& contact, Ball* ball, bool sensor);

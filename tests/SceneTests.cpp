@@ -110,6 +110,27 @@ TEST (SavedState, ALoadedStatePlaysTheNextHundredTicksAsTheSavedOneWould)
     EXPECT_EQ (loaded.getWorld().getBalls().size(), saved.getWorld().getBalls().size());
 }
 
+// Saving puts the world onto what it saved; the contacts it had made stay made and the others
+// play at the next tick, so that the notes around a save are the notes without one. (Later ticks
+// part a little: the engine's own history goes with the save.)
+TEST (SavedState, ASaveDropsNoNoteAndPlaysNoneTwice)
+{
+    PlayedNotes savedNotes, unsavedNotes;
+    Instrument saved (savedNotes, std::make_unique<Physics::SeededRandom>());
+    Instrument unsaved (unsavedNotes, std::make_unique<Physics::SeededRandom>());
+    playAWhile (saved);
+    playAWhile (unsaved);
+    savedNotes.notes.clear();
+    unsavedNotes.notes.clear();
+
+    InstrumentState::saveFrom (saved, 1, Clock::free);
+    playBoth (saved, savedNotes, unsaved, unsavedNotes, 3);
+    EXPECT_GT (unsavedNotes.notes.size(), 3u);
+    std::sort (savedNotes.notes.begin(), savedNotes.notes.end());
+    std::sort (unsavedNotes.notes.begin(), unsavedNotes.notes.end());
+    EXPECT_EQ (savedNotes.notes, unsavedNotes.notes);
+}
+
 // A hostile or foreign state loads what is sound, keeps the rest as it was and says in one line
 // what it left out.
 TEST_F (EditorFixture, AStateLoadsWhatIsSoundAndSaysWhatItLeftOut)
