@@ -32,6 +32,14 @@ public:
         and the scene. */
     void setStateInformation (const void* data, int sizeInBytes) override;
 
+    /** The presets a host lists: a fresh start (the empty triangle), then the example scenes. */
+    int getNumPrograms() override;
+    /** The preset chosen last, which a project keeps, so that a host setting it again changes nothing. */
+    int getCurrentProgram() override { return currentProgram.load(); }
+    /** Loads a preset as a project is loaded, the clock left as it is. */
+    void setCurrentProgram (int index) override;
+    const juce::String getProgramName (int index) override;
+
     /** Silence, and the instrument's notes in place of the host's MIDI. */
     void processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midiMessages) override;
     using AudioProcessor::processBlock;
@@ -52,6 +60,9 @@ private:
     // Declared first: the instrument's thread reports to the parameters until the instrument is gone.
     juce::AudioProcessorValueTreeState parameters;
     HostedInstrument hostedInstrument;
+    std::atomic<int> currentProgram { 0 };
+
+    void loadState (const juce::XmlElement& element);
 
     void reportToHost (int index, float value, bool gesture);
     void parameterValueChanged (int index, float newValue) override;

@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <chrono>
 #include <core/ExitStatus.h>
+#include <core/InstrumentState.h>
 #include <core/KeyCommands.h>
 #include <core/TextNumbers.h>
 #include <cstring>
@@ -19,10 +20,30 @@
 
 namespace
 {
-constexpr auto usage = "Usage: kelvor-render --script FILE --seconds S --out FILE.mid [--channel 1-16] [--seed N] [--bpm N]\n"
+constexpr auto usage = "Usage: kelvor-render --script FILE --seconds S --out FILE.mid [--channel 1-16] [--seed N] [--bpm N] [--scene FILE]\n"
                        "       kelvor-render --script FILE --seconds S --out FILE.wav|FILE.flac [those options]\n"
                        "                     [--rate HZ] [--soundfont FILE.sf2] [--program 0-127]\n"
                        "       kelvor-render --help | --version\n";
+
+// The scales' words, in lines no wider than the help's others.
+juce::String scaleWords (const juce::String& indent)
+{
+    juce::String text, line;
+
+    for (const auto& word : NoteStrategy::getScaleWordList())
+    {
+        if (line.isNotEmpty() && line.length() + word.length() + 2 > 58)
+        {
+            text << line << ",\n"
+                 << indent;
+            line.clear();
+        }
+
+        line << (line.isEmpty() ? "" : ", ") << word;
+    }
+
+    return text + line;
+}
 
 juce::String help()
 {
@@ -35,7 +56,10 @@ juce::String help()
                          "                     note N V        a Note On (note N, velocity V) on the input channel\n"
                          "                     cc V            a Control Change of value V: the rotation speed\n"
                          "                     key K           a key press: ") +
-           KeyCommand::scriptKeysPhrase() + "\n" + "                     scale S         random, major or minor\n"
+           KeyCommand::scriptKeysPhrase() + "\n" + "                     scale S         " + scaleWords (juce::String::repeatedString (" ", 37)) + "\n"
+           + "                     dynamics D      ball (each ball's own velocity) or impact (softer for\n"
+             "                                     a gentler contact)\n"
+             "                     length MS       how long each note sounds, 100 to 2000 milliseconds\n"
                                                    "                     root R          C, C#, D, D#, E, F, F#, G, G#, A, A# or B\n"
                                                    "                     tempo N         N beats a minute (10 to 999) from then on\n"
                                                    "                   '#' starts a comment; times never go backwards\n"
@@ -44,6 +68,9 @@ juce::String help()
                                                    "                   Standard MIDI File, or with a name ending in .wav or .flac the\n"
                                                    "                   sound of that MIDI file in the built-in General MIDI synthesizer,\n"
                                                    "                   24-bit stereo, lasting S seconds and on until the last note fades\n"
+                                                   "  --scene FILE     also writes the scene as the render leaves it (every ball, the\n"
+                                                   "                   polygon, the choices and the random draws): a saved state that the\n"
+                                                   "                   instrument's \"Load a saved state...\" and the plug-ins take\n"
                                                    "  --channel 1-16   the MIDI channel of the notes (1)\n"
                                                    "  --seed N         the seed of every random draw: spawn points, click notes and\n"
                                                    "                   velocities (1); the same script and seed give the same file\n"
@@ -68,7 +95,7 @@ int usageError (const juce::String& message)
 /** Reads the options and their values into values, or says in one line what is wrong. */
 juce::Result readOptions (const juce::StringArray& arguments, std::map<juce::String, juce::String>& values)
 {
-    const juce::StringArray options { "--script", "--seconds", "--out", "--channel", "--seed", "--bpm", "--rate", "--soundfont", "--program" };
+    const juce::StringArray options { "--script", "--seconds", "--out", "--scene", "--channel", "--seed", "--bpm", "--rate", "--soundfont", "--program" };
 
     for (auto i = 0; i < arguments.size(); ++i)
     {
@@ -217,6 +244,11 @@ int main (int argc, char* argv[])
     if (const auto writable = WholeFile::checkTarget (outFile); writable.failed())
         return usageError ("cannot write " + outFile.getFullPathName() + ": " + writable.getErrorMessage());
 
+    const auto sceneFile = values.count ("--scene") != 0 ? cwd.getChildFile (values["--scene"]) : juce::File();
+
+    if (const auto writable = sceneFile == juce::File() ? juce::Result::ok() : WholeFile::checkTarget (sceneFile); writable.failed())
+        return usageError ("cannot write " + sceneFile.getFullPathName() + ": " + writable.getErrorMessage());
+
     // The sound font is loaded before the render, so that a bad one is told at once.
     std::unique_ptr<Synthesizer> synthesizer;
 
@@ -240,6 +272,16 @@ int main (int argc, char* argv[])
 
     if (written.failed())
         return usageError ("cannot write " + outFile.getFullPathName() + ": " + written.getErrorMessage());
+
+    if (sceneFile != juce::File())
+    {
+        const auto scene = InstrumentState::saveFrom (renderer.getInstrument(), (int) *channel, Clock::free).toXml()->toString();
+        const auto sceneWritten = WholeFile::write (sceneFile, [&scene] (juce::OutputStream& stream)
+                                                    { return stream.writeText (scene, false, false, "\n") ? juce::Result::ok() : juce::Result::fail ("the disk took only part of it"); });
+
+        if (sceneWritten.failed())
+            return usageError ("cannot write " + sceneFile.getFullPathName() + ": " + sceneWritten.getErrorMessage());
+    }
 
     const auto took = std::chrono::duration<double> (std::chrono::steady_clock::now() - started).count();
     std::cout << "Wrote " << outFile.getFullPathName() << ": " << renderer.getNumNotes() << " notes in " << seconds << " s of music ("

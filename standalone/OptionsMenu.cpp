@@ -3,6 +3,8 @@
 #include "PluginProcessor.h"
 #include "StateFile.h"
 
+#include <scenes/ExampleScenes.h>
+
 // The framework's standalone window, which this application's entry point runs.
 #include <juce_audio_utils/juce_audio_utils.h>
 
@@ -23,7 +25,9 @@ namespace
         firstClock = 100,
         // The dynamics', in the order of Physics::Dynamics, and the note lengths', in the order of NoteLength::getChoices.
         firstDynamics = 200,
-        firstNoteLength = 300
+        firstNoteLength = 300,
+        // The example scenes', in the order of ExampleScenes::all.
+        firstExampleScene = 400
     };
 
     /** The dialogs of "Save current state..." and "Load a saved state...", as the framework's
@@ -63,6 +67,14 @@ namespace
                         warn (TRANS ("Loaded in part"), report); });
         }
 
+        /** Loads an example scene as a saved state is loaded. */
+        static void loadExample (juce::StandaloneFilterWindow& window, const ExampleScenes::Scene& scene)
+        {
+            if (auto* processor = dynamic_cast<KelvorAudioProcessor*> (window.getAudioProcessor()))
+                if (const auto report = processor->loadState (scene.data, scene.size); report.isNotEmpty())
+                    warn (TRANS ("Loaded in part"), report);
+        }
+
     private:
         std::unique_ptr<juce::FileChooser> chooser;
 
@@ -89,6 +101,7 @@ namespace
 
     JUCE_IMPLEMENT_SINGLETON (StateDialogs)
 
+    constexpr auto exampleScenesMenu = "Example scenes";
     constexpr auto dynamicsMenu = "Dynamics";
     constexpr auto noteLengthMenu = "Note length";
 
@@ -147,6 +160,12 @@ namespace
         menu.addItem (loadState, TRANS ("Load a saved state..."));
         menu.addSeparator();
         menu.addItem (resetState, TRANS ("Reset to default state"));
+        juce::PopupMenu examples;
+
+        for (size_t i = 0; i < ExampleScenes::all().size(); ++i)
+            examples.addItem (firstExampleScene + (int) i, ExampleScenes::all()[i].name);
+
+        menu.addSubMenu (exampleScenesMenu, examples);
         menu.addSeparator();
         constexpr auto clocks = ClockNames::standaloneClocks;
 
@@ -187,6 +206,8 @@ namespace
                                     chosen.noteLength = NoteLength::getChoices()[(size_t) (result - firstNoteLength)];
                                     choose (*safeWindow, chosen);
                                 }
+                                else if (juce::isPositiveAndBelow (result - firstExampleScene, (int) ExampleScenes::all().size()))
+                                    StateDialogs::loadExample (*safeWindow, ExampleScenes::all()[(size_t) (result - firstExampleScene)]);
                                 else if (result == saveState)
                                     StateDialogs::getInstance()->askToSave (*safeWindow);
                                 else if (result == loadState)

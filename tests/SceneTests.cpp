@@ -4,6 +4,7 @@
 #include <helpers/FileSizeLimit.h>
 #include <helpers/PluginState.h>
 #include <plugin/HostedProcessor.h>
+#include <scenes/ExampleScenes.h>
 #include <standalone/StateFile.h>
 
 #include <filesystem>
@@ -252,4 +253,58 @@ TEST (StateFile, ReadsOnlyAWholeFileThatCanBeAStateAndWritesOnlyAWholeOne)
     EXPECT_TRUE (StateFile::write (dir, bigger).failed());
     EXPECT_TRUE (StateFile::write (saved, bigger).wasOk());
     EXPECT_EQ (saved.getSize(), 64 * 1024);
+}
+
+// The example scenes are states the renderer made: each loads whole in the standalone and as a
+// plug-in's preset, which keeps the project's clock; a project keeps which preset was chosen.
+TEST (ExampleScenes, EachLoadsWholeInTheStandaloneAndAsAPreset)
+{
+    const auto& scenes = ExampleScenes::all();
+    ASSERT_GE (scenes.size(), 6u);
+    ASSERT_LE (scenes.size(), 10u);
+    LoopbackMidi midi;
+    std::set<juce::String> names, worlds;
+
+    for (size_t i = 0; i < scenes.size(); ++i)
+    {
+        const auto& scene = scenes[i];
+        SCOPED_TRACE (scene.name);
+        names.insert (scene.name);
+
+        KelvorAudioProcessor processor (midi);
+        std::unique_ptr<juce::AudioProcessorEditor> editor (processor.createEditorIfNeeded());
+        EXPECT_EQ (processor.loadState (scene.data, scene.size), "");
+        const auto state = processor.getInstrument()->getState();
+        EXPECT_FALSE (state.scene.scene.balls.empty());
+        worlds.insert (state.toXml()->toString());
+
+        HostedProcessor plugIn;
+        plugIn.getHostedInstrument().setClockIndex (0);
+        const auto clock = plugIn.getHostedInstrument().getSettings().clock;
+        EXPECT_EQ (plugIn.getProgramName ((int) i + 1), scene.name);
+        plugIn.setCurrentProgram ((int) i + 1);
+        EXPECT_EQ (plugIn.getCurrentProgram(), (int) i + 1);
+        const auto hosted = plugIn.getHostedInstrument().getScene().scene;
+        EXPECT_EQ (hosted.balls.size(), state.scene.scene.balls.size());
+        EXPECT_EQ (hosted.sides, state.scene.scene.sides);
+        EXPECT_EQ (plugIn.getHostedInstrument().getSettings().clock, clock);
+        EXPECT_EQ (plugIn.getHostedInstrument().getSettings().scale, state.settings.scale);
+
+        juce::MemoryBlock project;
+        plugIn.getStateInformation (project);
+        HostedProcessor reopened;
+        reopened.setStateInformation (project.getData(), (int) project.getSize());
+        EXPECT_EQ (reopened.getCurrentProgram(), (int) i + 1);
+    }
+
+    EXPECT_EQ (names.size(), scenes.size());
+    EXPECT_EQ (worlds.size(), scenes.size());
+
+    // The first preset is the fresh start: an empty triangle.
+    HostedProcessor plugIn;
+    plugIn.setCurrentProgram (2);
+    EXPECT_EQ (plugIn.getProgramName (0), "Fresh start");
+    plugIn.setCurrentProgram (0);
+    EXPECT_TRUE (plugIn.getHostedInstrument().getScene().scene.balls.empty());
+    EXPECT_EQ (plugIn.getHostedInstrument().getScene().scene.sides, 3);
 }

@@ -15,8 +15,9 @@ ALLOWED = {
     "core": {"files", "music", "physics"},
     "sound": {"files", "music", "physics", "core"},
     "ui": {"files", "music", "physics", "core"},
-    "standalone": {"files", "music", "physics", "core", "sound", "ui"},
-    "plugin": {"files", "music", "physics", "core", "ui"},
+    "scenes": set(),
+    "standalone": {"files", "music", "physics", "core", "sound", "ui", "scenes"},
+    "plugin": {"files", "music", "physics", "core", "ui", "scenes"},
     "render": {"files", "music", "physics", "core", "sound"},
 }
 INCLUDE = re.compile(r'^\s*#\s*include\s*[<"]([A-Za-z_]+)/')
