@@ -2,9 +2,11 @@
 
 #include "ClockControls.h"
 
+#include <core/InstrumentState.h>
 #include <core/StateBytes.h>
 #include <core/StateRecord.h>
 #include <core/TextNumbers.h>
+#include <scenes/ExampleScenes.h>
 #include <ui/PluginEditor.h>
 
 namespace
@@ -122,6 +124,7 @@ void HostedProcessor::getStateInformation (juce::MemoryBlock& destData)
         parameter->setAttribute ("value", formatNumber (HostParameters::valueOf (settings, i)));
     }
 
+    element->setAttribute ("program", currentProgram.load());
     element->addChildElement (scene.toXml().release());
     copyXmlToBinary (*element, destData);
 }
@@ -131,18 +134,53 @@ void HostedProcessor::setStateInformation (const void* data, int sizeInBytes)
     if (sizeInBytes <= 0)
         return;
 
-    const auto element = StateBytes::read (data, (size_t) sizeInBytes);
+    if (const auto element = StateBytes::read (data, (size_t) sizeInBytes); element != nullptr && element->hasTagName (StateRecord::tagName))
+    {
+        if (const auto program = element->getIntAttribute ("program", -1); juce::isPositiveAndBelow (program, getNumPrograms()))
+            currentProgram = program;
 
-    if (element == nullptr || ! element->hasTagName (StateRecord::tagName))
+        loadState (*element);
+    }
+}
+
+int HostedProcessor::getNumPrograms()
+{
+    return 1 + (int) ExampleScenes::all().size();
+}
+
+const juce::String HostedProcessor::getProgramName (int index)
+{
+    if (index == 0)
+        return "Fresh start";
+
+    return juce::isPositiveAndBelow (index - 1, (int) ExampleScenes::all().size()) ? ExampleScenes::all()[(size_t) index - 1].name : juce::String();
+}
+
+void HostedProcessor::setCurrentProgram (int index)
+{
+    if (! juce::isPositiveAndBelow (index, getNumPrograms()))
         return;
 
+    auto element = index == 0 ? InstrumentState().toXml() : StateBytes::read (ExampleScenes::all()[(size_t) index - 1].data, ExampleScenes::all()[(size_t) index - 1].size);
+
+    if (element == nullptr)
+        return;
+
+    // A preset is a scene and its choices; the clock is the project's.
+    element->removeAttribute ("clock");
+    currentProgram = index;
+    loadState (*element);
+}
+
+void HostedProcessor::loadState (const juce::XmlElement& element)
+{
     auto settings = hostedInstrument.getSettings();
 
     // A project written before the parameters keeps only the settings' attributes.
-    if (element->getChildByName (parameterTag) == nullptr)
-        settings.readFrom (*element);
+    if (element.getChildByName (parameterTag) == nullptr)
+        settings.readFrom (element);
 
-    for (auto* parameter : element->getChildWithTagNameIterator (parameterTag))
+    for (auto* parameter : element.getChildWithTagNameIterator (parameterTag))
     {
         const auto id = parameter->getStringAttribute ("id");
         const auto value = parseNumber<float> (parameter->getStringAttribute ("value").trim());
@@ -156,7 +194,7 @@ void HostedProcessor::setStateInformation (const void* data, int sizeInBytes)
 
     // The scene brings its polygon, sides and spin with it; a project written before the scene was
     // kept has none, and the world stays as it is.
-    if (const auto* sceneElement = element->getChildByName (SceneRecord::tagName))
+    if (const auto* sceneElement = element.getChildByName (SceneRecord::tagName))
         if (const auto scene = SceneRecord::read (*sceneElement, Physics::KelvorWorld::maxBalls))
             hostedInstrument.setScene (*scene);
 }
