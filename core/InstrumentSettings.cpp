@@ -137,6 +137,5 @@ juce::StringArray InstrumentSettings::readFrom (const juce::XmlElement& element)
 
 bool InstrumentSettings::operator== (const InstrumentSettings& other) const
 {
-    return scale == other.scale && key == other.key && inputChannel == other.inputChannel && outputChannel == other.outputChannel && sides == other.sides
-           && spin == other.spin && clock == other.clock && playback == other.playback && dynamics == other.dynamics && noteLength == other.noteLength;
+    return scale == other.scale && key == other.key && inputChannel == other.inputChannel && outputChannel == other.outputChannel && sides == other.sides && spin == other.spin && clock == other.clock && playback == other.playback && dynamics == other.dynamics && noteLength == other.noteLength;
 }

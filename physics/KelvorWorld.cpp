@@ -3,8 +3,8 @@
 #include "FixtureDefinition.h"
 
 #include <algorithm>
-#include <map>
 #include <cmath>
+#include <map>
 #include <mutex>
 
 namespace Physics
@@ -461,7 +461,8 @@ Scene KelvorWorld::restore (const Scene& scene)
     const auto part = [&takenAs] (Scene::Part kept)
     {
         const auto found = takenAs.find (kept);
-        return kept < 0 ? kept : found != takenAs.end() ? found->second : Scene::lowestPart - 1;
+        return kept < 0 ? kept : found != takenAs.end() ? found->second
+                                                        : Scene::lowestPart - 1;
     };
 
     notesDue.clear();

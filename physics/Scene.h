@@ -23,8 +23,7 @@ struct Scene
 
         bool operator== (const Ball& other) const
         {
-            return position == other.position && linearVelocity == other.linearVelocity && angle == other.angle && angularVelocity == other.angularVelocity
-                   && awake == other.awake && note == other.note && velocity == other.velocity;
+            return position == other.position && linearVelocity == other.linearVelocity && angle == other.angle && angularVelocity == other.angularVelocity && awake == other.awake && note == other.note && velocity == other.velocity;
         }
     };
 
@@ -46,8 +45,7 @@ struct Scene
 
     bool operator== (const Scene& other) const
     {
-        return sides == other.sides && angle == other.angle && angularVelocity == other.angularVelocity && edgeOffset == other.edgeOffset && balls == other.balls
-               && touching == other.touching;
+        return sides == other.sides && angle == other.angle && angularVelocity == other.angularVelocity && edgeOffset == other.edgeOffset && balls == other.balls && touching == other.touching;
     }
 };
 } // namespace Physics

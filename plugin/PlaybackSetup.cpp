@@ -1,5 +1,16 @@
 #include "PlaybackSetup.h"
 
+namespace
+{
+// Every contact of a setup counts as made, whatever the scene says: a playback begins with no note
+// of its own, the first coming from the first tick's contacts.
+Physics::Scene withContactsMade (Physics::Scene scene)
+{
+    scene.touching.reset();
+    return scene;
+}
+} // namespace
+
 PlaybackSetup::PlaybackSetup (Instrument& instrumentToSet, TickCount& tickCount)
     : instrument (instrumentToSet)
     , ticks (tickCount)
@@ -14,7 +25,7 @@ void PlaybackSetup::holdAt (juce::int64 tick)
         setup = SceneRecord { world.capture(), Instrument::defaultSeed, std::nullopt };
 
     // In an engine world of its own, so that every playback from it is alike.
-    setup->scene = world.restore (setup->scene);
+    setup->scene = world.restore (withContactsMade (setup->scene));
     held = true;
     playing = false;
     holdTick = tick;
@@ -43,7 +54,7 @@ void PlaybackSetup::beginEdit()
 {
     // The world is the setup again, without the ticks run ahead.
     if (held)
-        instrument.getWorld().restore (setup->scene);
+        instrument.getWorld().restore (withContactsMade (setup->scene));
 }
 
 void PlaybackSetup::endEdit()
@@ -61,13 +72,13 @@ SceneRecord PlaybackSetup::getScene()
     if (setup && (held || playing))
         return *setup;
 
-    return { instrument.getWorld().capture(), setup ? setup->seed : Instrument::defaultSeed, std::nullopt };
+    return { withContactsMade (instrument.getWorld().capture()), setup ? setup->seed : Instrument::defaultSeed, std::nullopt };
 }
 
 size_t PlaybackSetup::setScene (const SceneRecord& record)
 {
     // What is kept is what was sound.
-    setup = SceneRecord { instrument.getWorld().restore (record.scene), record.seed, std::nullopt };
+    setup = SceneRecord { instrument.getWorld().restore (withContactsMade (record.scene)), record.seed, std::nullopt };
     const auto leftOut = record.scene.balls.size() - setup->scene.balls.size();
     instrument.seed (record.seed);
 

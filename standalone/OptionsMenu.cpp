@@ -62,17 +62,13 @@ namespace
                 if (contents.problem.isNotEmpty())
                     return warn (TRANS ("Error whilst loading"), contents.problem);
 
-                if (auto* processor = dynamic_cast<KelvorAudioProcessor*> (shown.getAudioProcessor()))
-                    if (const auto report = processor->loadState (contents.bytes.getData(), contents.bytes.getSize()); report.isNotEmpty())
-                        warn (TRANS ("Loaded in part"), report); });
+                tell (shown, contents.bytes.getData(), contents.bytes.getSize()); });
         }
 
         /** Loads an example scene as a saved state is loaded. */
         static void loadExample (juce::StandaloneFilterWindow& window, const ExampleScenes::Scene& scene)
         {
-            if (auto* processor = dynamic_cast<KelvorAudioProcessor*> (window.getAudioProcessor()))
-                if (const auto report = processor->loadState (scene.data, scene.size); report.isNotEmpty())
-                    warn (TRANS ("Loaded in part"), report);
+            tell (window, scene.data, scene.size);
         }
 
     private:
@@ -91,6 +87,14 @@ namespace
 
                 safeWindow->getPluginHolder()->setLastFile (dialog);
                 chosen (*safeWindow, dialog.getResult()); });
+        }
+
+        // Loads a state and says in one line what it left out, if anything.
+        static void tell (juce::StandaloneFilterWindow& window, const void* data, size_t size)
+        {
+            if (auto* processor = dynamic_cast<KelvorAudioProcessor*> (window.getAudioProcessor()))
+                if (const auto report = processor->loadState (data, size); report.line.isNotEmpty())
+                    warn (report.loaded ? TRANS ("Loaded in part") : TRANS ("Error whilst loading"), report.line);
         }
 
         static void warn (const juce::String& title, const juce::String& line)

@@ -112,14 +112,14 @@ void KelvorAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
 
 void KelvorAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
-    if (const auto report = loadState (data, (size_t) juce::jmax (0, sizeInBytes)); report.isNotEmpty())
-        std::cerr << "The state kept from the last run: " << report << std::endl;
+    if (const auto report = loadState (data, (size_t) juce::jmax (0, sizeInBytes)); report.line.isNotEmpty())
+        std::cerr << "The state kept from the last run: " << report.line << std::endl;
 }
 
-juce::String KelvorAudioProcessor::loadState (const void* data, size_t size)
+KelvorAudioProcessor::LoadReport KelvorAudioProcessor::loadState (const void* data, size_t size)
 {
     if (size > (size_t) StateFile::largestSize)
-        return "The state is larger than a saved state can be: nothing was changed.";
+        return { false, "The state is larger than a saved state can be: nothing was changed." };
 
     const auto element = StateBytes::read (data, size);
     auto state = getState();
@@ -130,7 +130,7 @@ juce::String KelvorAudioProcessor::loadState (const void* data, size_t size)
         reading = state.readFrom (*element, Physics::KelvorWorld::maxBalls);
 
     if (! reading.wasState)
-        return reading.describe();
+        return { false, reading.describe() };
 
     // A state that holds no scene (an earlier version's) keeps the world, but for a number of
     // sides it changes, which builds the polygon anew.
@@ -159,7 +159,7 @@ juce::String KelvorAudioProcessor::loadState (const void* data, size_t size)
     else
         pendingState = state;
 
-    return reading.describe();
+    return { true, reading.describe() };
 }
 
 bool KelvorAudioProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const

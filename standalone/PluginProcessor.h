@@ -35,10 +35,18 @@ public:
     void getStateInformation (juce::MemoryBlock& destData) override;
     /** Loads a state (see loadState); what it left out goes to standard error in one line. */
     void setStateInformation (const void* data, int sizeInBytes) override;
+    /** What a load took, in one line. */
+    struct LoadReport
+    {
+        /** Whether anything was taken. */
+        bool loaded = false;
+        /** What was left out, or why nothing was taken; empty when everything was. */
+        juce::String line;
+    };
+
     /** Takes what is sound of a saved state (the standalone's, a plug-in project's, or an older
-        one) into the open window, or into the next one made; the rest stays as it was. Returns one
-        line on what was left out, empty when everything was taken. */
-    juce::String loadState (const void* data, size_t size);
+        one) into the open window, or into the next one made; the rest stays as it was. */
+    LoadReport loadState (const void* data, size_t size);
 
     /** Mono in with mono out and stereo in with stereo out, nothing else. */
     bool isBusesLayoutSupported (const BusesLayout& layouts) const override;

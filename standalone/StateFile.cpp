@@ -49,6 +49,6 @@ juce::Result write (const juce::File& file, const juce::MemoryBlock& bytes)
         return target;
 
     return WholeFile::write (file, [&bytes] (juce::OutputStream& stream)
-                            { return stream.write (bytes.getData(), bytes.getSize()) ? juce::Result::ok() : juce::Result::fail ("the disk took only part of it"); });
+                             { return stream.write (bytes.getData(), bytes.getSize()) ? juce::Result::ok() : juce::Result::fail ("the disk took only part of it"); });
 }
 } // namespace StateFile

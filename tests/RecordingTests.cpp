@@ -1,10 +1,9 @@
 #include <files/WholeFile.h>
-#include <helpers/FileSizeLimit.h>
 #include <helpers/EditorFixture.h>
+#include <helpers/FileSizeLimit.h>
 #include <music/NoteMessages.h>
 #include <standalone/CommandLine.h>
 #include <standalone/NoteRecorder.h>
-
 
 namespace
 {

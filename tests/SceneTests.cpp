@@ -178,7 +178,9 @@ TEST_F (EditorFixture, AStateLoadsWhatIsSoundAndSaysWhatItLeftOut)
     {
         SCOPED_TRACE (row.name);
         present();
-        EXPECT_EQ (processor->loadState (row.bytes.getData(), row.bytes.getSize()), row.report);
+        const auto report = processor->loadState (row.bytes.getData(), row.bytes.getSize());
+        EXPECT_EQ (report.line, row.report);
+        EXPECT_EQ (report.loaded, ! row.report.contains ("nothing was changed"));
         const auto state = instrument().getState();
         EXPECT_EQ (state.scene.scene.balls.size(), row.balls);
         EXPECT_EQ (state.scene.scene.sides, row.sides);
@@ -273,7 +275,7 @@ TEST (ExampleScenes, EachLoadsWholeInTheStandaloneAndAsAPreset)
 
         KelvorAudioProcessor processor (midi);
         std::unique_ptr<juce::AudioProcessorEditor> editor (processor.createEditorIfNeeded());
-        EXPECT_EQ (processor.loadState (scene.data, scene.size), "");
+        EXPECT_EQ (processor.loadState (scene.data, scene.size).line, "");
         const auto state = processor.getInstrument()->getState();
         EXPECT_FALSE (state.scene.scene.balls.empty());
         worlds.insert (state.toXml()->toString());

@@ -204,8 +204,9 @@ choose_option()
     sleep 0.3
     local mx my mw mh
     read -r mx my mw mh < <(window_geometry "$menu")
-    # Rows are 22 pixels high after a 1-pixel border; separators are 10 pixels high.
-    local offsets=(12 44 66 98 130 152)
+    # Rows are 22 pixels high after a 1-pixel border; separators are 10 pixels high. The example
+    # scenes' submenu lies between the reset and the clocks.
+    local offsets=(12 44 66 98 152 174)
     local index
     for index in "${!rows[@]}"; do
         [ "${rows[$index]}" = "$1" ] && break

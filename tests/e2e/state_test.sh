@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
-# "Save current state..." writes a file, also over an existing one after the overwrite question,
-# and "Load a saved state..." of any readable file raises no message and leaves the world as it
-# was: the standalone's state is a fixed record, not the world.
+# "Save current state..." writes the scene to a file, also over an existing one after the overwrite
+# question; "Load a saved state..." of a file that holds no state says so in one line and leaves
+# the world as it was, and of the saved file brings its scene back.
 source "$(dirname "$0")/lib.sh"
 
 app="$1"
@@ -22,6 +22,7 @@ expect_record_in()
     [ -s "$1" ] || fail "no state written to $1"
     grep -q 'application="Kelvor Project"' "$1" || fail "$1 does not name the application"
     grep -q "version=\"$KELVOR_VERSION\"" "$1" || fail "$1 does not name the version"
+    grep -q '<Scene ' "$1" || fail "$1 holds no scene"
 }
 
 expect_only_main_window()
@@ -72,12 +73,23 @@ expect_only_main_window "after overwriting"
 
 : >"$APP_HOME/empty.kelvor"
 head -c 4096 /dev/urandom >"$APP_HOME/random.kelvor"
-for file in "$saved" "$APP_HOME/empty.kelvor" "$APP_HOME/random.kelvor"; do
+for file in "$APP_HOME/empty.kelvor" "$APP_HOME/random.kelvor"; do
     choose_option "Load a saved state..."
     choose_file "Load a saved state" "$file"
+    alert="$(wait_for_window '^Error whilst loading$')" || fail "no message after loading $(basename "$file")"
+    read -r ax ay aw ah < <(window_geometry "$alert")
+    expect_on_screen "not-a-state.png" "the message" \
+        screen_text_is "This is no saved state of Kelvor Project: nothing was changed." $((ax + 75)) $((ay + 60)) $((aw - 85)) 24
+    press_in_window_until_closed '^Error whilst loading$' Return || fail "the message did not close"
     expect_only_main_window "after loading $(basename "$file")"
 done
+expect_on_screen after-bad-loads.png "the world after the files that hold no state" pentagon_with_three_balls
 
+# The saved scene again over a fresh triangle: the pentagon and its balls come back.
+press_key_until_shown 3 triangle.png "key 3" count_is 0
+choose_option "Load a saved state..."
+choose_file "Load a saved state" "$saved"
 expect_on_screen after-loading.png "the world after loading" pentagon_with_three_balls
+expect_only_main_window "after loading the saved scene"
 [ "$(note_lines)" -eq 3 ] || fail "loading printed $(($(note_lines) - 3)) note lines"
-echo "PASS: saved, overwrote and loaded state files"
+echo "PASS: saved and overwrote scene files, said what could not be loaded, loaded the scene"

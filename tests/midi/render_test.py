@@ -14,6 +14,7 @@ import subprocess
 import sys
 import tempfile
 import unittest
+import xml.etree.ElementTree
 
 import mido
 
@@ -110,11 +111,36 @@ class Render(unittest.TestCase):
                     self.assertAlmostEqual(notes.seconds_at(midi, off[0]) - notes.seconds_at(midi, tick), 0.1, delta=0.0011)
                     waiting.remove(off)
 
+    def test_scene_holds_the_world_the_render_leaves(self):
+        # The scene is a saved state, read here with Python's own XML parser: the balls the
+        # render's line counts, the polygon and the scale the script chose.
+        script = self.write_script("0 key 6\n0 scale dorian\n0.5 click 250 250\n1 click 240 260\n1.5 click 260 260\n", "scene.txt")
+        scene = self.path("end.kelvor")
+        result = render("--script", script, "--seconds", "4", "--out", self.path("scene.mid"), "--scene", scene)
+        self.assertEqual(result.returncode, 0, result.stderr)
+        balls = int(result.stdout.split(" balls at the end")[0].rsplit("(", 1)[1].rsplit(" ", 1)[1])
+        root = xml.etree.ElementTree.parse(scene).getroot()
+        self.assertEqual(root.tag, "KelvorState")
+        self.assertEqual(root.get("scale"), "dorian")
+        element = root.find("Scene")
+        self.assertEqual(element.get("sides"), "6")
+        self.assertEqual(len(element.findall("Ball")), balls)
+        self.assertEqual(balls, 3)
+        # A scene that cannot be written is said in one line, before anything is written.
+        out = self.path("unwritten.mid")
+        result = render("--script", script, "--seconds", "4", "--out", out, "--scene", "/proc/end.kelvor")
+        self.assertEqual(result.returncode, 2)
+        self.assertIn("cannot write /proc/end.kelvor: the folder /proc cannot be written", result.stderr)
+        self.assertFalse(os.path.exists(out))
+
     def test_every_example_renders_whole(self):
-        for name in sorted(os.listdir(EXAMPLES)):
+        scripts = [os.path.join(EXAMPLES, name) for name in sorted(os.listdir(EXAMPLES)) if name.endswith(".txt")]
+        scripts += [os.path.join(EXAMPLES, "scenes", name) for name in sorted(os.listdir(os.path.join(EXAMPLES, "scenes")))]
+        for script in scripts:
+            name = os.path.basename(script)
             with self.subTest(name):
                 out = self.path(name + ".mid")
-                result = render("--script", os.path.join(EXAMPLES, name), "--seconds", "30", "--out", out)
+                result = render("--script", script, "--seconds", "30", "--out", out)
                 self.assertEqual(result.returncode, 0, result.stderr)
                 _, events = note_events(out)
                 self.assertGreater(len(events), 20)

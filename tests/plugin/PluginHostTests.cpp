@@ -288,12 +288,12 @@ TEST (PluginHost, BothFormatsListTheParametersAsAHostShowsThem)
         SCOPED_TRACE (format.name);
         const auto loaded = load (format, 48000.0, 512);
         ASSERT_NE (loaded.instance, nullptr);
-        // Beside its own, a VST3 shows the framework's bypass and, hidden, its controller mapping;
-        // an LV2 host lists them in an order of its own.
+        // Beside its own, a VST3 shows the framework's bypass, its presets as a "Program" parameter
+        // and, hidden, its controller mapping; an LV2 host lists them in an order of its own.
         std::map<juce::String, juce::AudioProcessorParameter*> parameters;
 
         for (auto* parameter : loaded.instance->getParameters())
-            if (parameter->isAutomatable() && parameter != loaded.instance->getBypassParameter())
+            if (parameter->isAutomatable() && parameter != loaded.instance->getBypassParameter() && parameter->getName (100) != "Program")
                 parameters[parameter->getName (100)] = parameter;
 
         EXPECT_EQ (parameters.size(), expected.size());
