@@ -68,7 +68,7 @@ juce::StringArray InstrumentState::applyTo (Instrument& instrument) const
 juce::String InstrumentState::Reading::describe() const
 {
     if (! wasState)
-        return "This is no saved state of " KELVOR_PRODUCT_NAME ": nothing was changed.";
+        return "Not a saved state: nothing was changed.";
 
     if (! hadScene)
         return leftOut.isEmpty() ? "This state holds no scene (an earlier version saved it): the world stays as it was."

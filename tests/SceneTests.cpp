@@ -162,9 +162,9 @@ TEST_F (EditorFixture, AStateLoadsWhatIsSoundAndSaysWhatItLeftOut)
 
     const std::vector<Case> cases {
         { "a whole state", bytesOf (scene ("key=\"D\"", ballElements (3))), "", 3, 5 },
-        { "cut short", bytesOf (good.dropLastCharacters (good.length() / 2)), "This is no saved state of Kelvor Project: nothing was changed.", 2, 4 },
-        { "random bytes", juce::MemoryBlock ("\x01\x02garbage\xff", 11), "This is no saved state of Kelvor Project: nothing was changed.", 2, 4 },
-        { "nested a hundred thousand deep", bytesOf (deep), "This is no saved state of Kelvor Project: nothing was changed.", 2, 4 },
+        { "cut short", bytesOf (good.dropLastCharacters (good.length() / 2)), "Not a saved state: nothing was changed.", 2, 4 },
+        { "random bytes", juce::MemoryBlock ("\x01\x02garbage\xff", 11), "Not a saved state: nothing was changed.", 2, 4 },
+        { "nested a hundred thousand deep", bytesOf (deep), "Not a saved state: nothing was changed.", 2, 4 },
         { "an earlier version's record", bytesOf ("<KelvorState application=\"Kelvor Project\" version=\"0.0.2\"/>"), "This state holds no scene (an earlier version saved it): the world stays as it was.", 2, 4 },
         { "from a newer version", bytesOf ("<KelvorState format=\"3\" comet=\"yes\"><Comet/><Scene sides=\"6\">" + ballElements (1) + "<Comet/></Scene></KelvorState>"), "A newer version saved this state: loaded what this version knows.", 1, 6 },
         { "more balls than the limit", bytesOf (scene ("", ballElements (1500))), "Loaded, without 500 balls beyond the limit of 1000.", 1000, 5 },
@@ -309,4 +309,30 @@ TEST (ExampleScenes, EachLoadsWholeInTheStandaloneAndAsAPreset)
     plugIn.setCurrentProgram (0);
     EXPECT_TRUE (plugIn.getHostedInstrument().getScene().scene.balls.empty());
     EXPECT_EQ (plugIn.getHostedInstrument().getScene().scene.sides, 3);
+}
+
+// In the standalone: the window that saved and a new window that loaded the file go on alike.
+TEST_F (EditorFixture, AWindowThatLoadedTheFileGoesOnAsTheOneThatSavedIt)
+{
+    press (juce::KeyPress ('5'));
+
+    for (auto i = 0; i < 3; ++i)
+        releaseMouseAt (240.0f + 20.0f * (float) i, 250.0f);
+
+    press (juce::KeyPress ('r'));
+    juce::MemoryBlock saved;
+    processor->getStateInformation (saved);
+
+    LoopbackMidi otherMidi;
+    KelvorAudioProcessor other (otherMidi);
+    std::unique_ptr<juce::AudioProcessorEditor> otherEditor (other.createEditorIfNeeded());
+    EXPECT_EQ (other.loadState (saved.getData(), saved.getSize()).line, "");
+    EXPECT_EQ (other.getInstrument()->getState(), instrument().getState());
+
+    for (auto t = 0; t < 200; ++t)
+    {
+        tick();
+        other.getInstrument()->tick();
+        ASSERT_EQ (other.getInstrument()->getState(), instrument().getState()) << "tick " << t;
+    }
 }

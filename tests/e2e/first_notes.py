@@ -17,9 +17,9 @@ import notes  # noqa: E402
 
 
 def ons(path):
-    events = notes.note_ons(path)
-    # Notes of one tick sound at once: their order within it is no part of the music.
-    return sorted((event.tick, event.note, event.velocity) for event in events)
+    # (seconds, channel, note, velocity); notes of one tick sound at once: their order within it
+    # is no part of the music.
+    return sorted((round(seconds, 6), note, velocity) for seconds, _, note, velocity in notes.note_ons(path))
 
 
 if sys.argv[1] == "count":

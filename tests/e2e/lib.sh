@@ -59,7 +59,7 @@ e2e_start_display()
 }
 
 # Launches the application (with any further arguments) with the fresh home folder and waits for
-# its main window.
+# its main window, the triangle of a fresh start drawn.
 # With E2E_AS_OTHER_USER set, root runs it as the unprivileged user "nobody", for whom file
 # permissions hold.
 e2e_launch_app()
@@ -80,6 +80,12 @@ e2e_launch_app()
     # have no frame pointers, and the leak suppressions need the framework's frames above them.
     local asan_options="${ASAN_OPTIONS:-}"
     [ -z "$asan_options" ] || asan_options="$asan_options:fast_unwind_on_malloc=0"
+    # The window reopens with the scene it was closed with; the tests start from the fresh triangle,
+    # but for those that set E2E_KEEP_SCENE.
+    local settings="$APP_HOME/.config/Kelvor Project.settings"
+    if [ -z "${E2E_KEEP_SCENE:-}" ] && [ -f "$settings" ]; then
+        sed -i '/name="filterState"/d' "$settings"
+    fi
     # When it was started, in nanoseconds: the moment its own clocks start from, near enough.
     APP_LAUNCHED_NS=$(date +%s%N)
     HOME="$APP_HOME" ASAN_OPTIONS="$asan_options" LSAN_OPTIONS="$lsan_options" UBSAN_OPTIONS="$ubsan_options" \
@@ -90,13 +96,21 @@ e2e_launch_app()
     expect_on_screen "launched.png" "the window's first paint" window_painted
 }
 
-# The main window has been painted where it now lies: the triangle's top side (row 190) is drawn.
+# The main window has been painted where it now lies: the triangle's top side (row 190) is drawn,
+# or with E2E_KEEP_SCENE, whatever scene it reopened with, the count line.
 # Sets WINDOW_X, WINDOW_Y, WINDOW_WIDTH, WINDOW_HEIGHT and the editor's corner, EDITOR_X, EDITOR_Y.
 window_painted()
 {
     read -r WINDOW_X WINDOW_Y WINDOW_WIDTH WINDOW_HEIGHT < <(window_geometry "$WINDOW_ID")
     EDITOR_X=$((WINDOW_X + BORDER))
     EDITOR_Y=$((WINDOW_Y + BORDER + TITLE_BAR_HEIGHT))
+    if [ -n "${E2E_KEEP_SCENE:-}" ]; then
+        local text
+        text="$(read_text "$1" 10 400 260 30)"
+        SAW="the count line '$text'"
+        [[ "$text" == "Number of balls: "* ]]
+        return
+    fi
     pixel_is 250 190 8080E6 "$1"
 }
 

@@ -58,16 +58,17 @@ until [ "$(grep -c '<Ball ' "$scene" 2>/dev/null)" = 3 ] || [ "$SECONDS" -ge "$d
 grep -q 'sides="5"' "$scene" || fail "the saved scene is no pentagon"
 choose_option "Clock: free, a tick every 60 ms"
 wait_for_recorded_notes "$first_take" "$notes_compared"
+# Closed with MIDI clock, the window reopens still and plays nothing before the load below.
+choose_option "Clock: MIDI clock from the MIDI input"
 press_close_button
 wait_for_exit
 [ "$APP_EXIT_STATUS" -eq 0 ] || fail "the application exited with status $APP_EXIT_STATUS"
 
-# 2. Started again, the window is as it was left: the pentagon and its balls, still playing.
-e2e_launch_app "$app" --record "$second_take"
-expect_on_screen reopened.png "the window reopened" pentagon_with 3
+# 2. Started again, the window is as it was left: the pentagon and its balls.
+E2E_KEEP_SCENE=1 e2e_launch_app "$app" --record "$second_take"
+expect_on_screen reopened.png "the window reopened with its three balls" count_is 3
 
 # 3. "Reset to default state": the fresh triangle, empty. The clock is kept: MIDI clock, still.
-choose_option "Clock: MIDI clock from the MIDI input"
 choose_option "Reset to default state"
 expect_on_screen reset.png "the fresh start" triangle_with 0
 
@@ -77,7 +78,8 @@ choose_file "Load a saved state" "$scene"
 expect_on_screen loaded.png "the loaded scene, as it was saved" same_world_as built-world.png
 no_window '^Loaded in part$' || fail "loading the saved scene left something out"
 choose_option "Clock: free, a tick every 60 ms"
-wait_for_recorded_notes "$second_take" "$((notes_compared + 1))"
+wait_for_recorded_notes "$second_take" "$notes_compared"
+cp "$first_take" "$second_take" "$scene" "$ARTIFACTS/"
 first_notes same "$notes_compared" "$first_take" "$second_take" >"$ARTIFACTS/notes.txt" \
     || fail "the loaded scene plays other notes: $(cat "$ARTIFACTS/notes.txt")"
 

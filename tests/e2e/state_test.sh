@@ -71,15 +71,18 @@ press_in_window_until_closed '^File already exists$' Return \
 expect_record_in "$saved"
 expect_only_main_window "after overwriting"
 
-: >"$APP_HOME/empty.kelvor"
-head -c 4096 /dev/urandom >"$APP_HOME/random.kelvor"
-for file in "$APP_HOME/empty.kelvor" "$APP_HOME/random.kelvor"; do
+# Each in a folder of its own: the framework's dialog keeps the last file chosen selected in its
+# list, which wins over a path typed for a file of the same folder.
+mkdir -p "$APP_HOME/empty" "$APP_HOME/random"
+: >"$APP_HOME/empty/empty.kelvor"
+head -c 4096 /dev/urandom >"$APP_HOME/random/random.kelvor"
+for file in "$APP_HOME/empty/empty.kelvor" "$APP_HOME/random/random.kelvor"; do
     choose_option "Load a saved state..."
     choose_file "Load a saved state" "$file"
     alert="$(wait_for_window '^Error whilst loading$')" || fail "no message after loading $(basename "$file")"
     read -r ax ay aw ah < <(window_geometry "$alert")
     expect_on_screen "not-a-state.png" "the message" \
-        screen_text_is "This is no saved state of Kelvor Project: nothing was changed." $((ax + 75)) $((ay + 60)) $((aw - 85)) 24
+        screen_text_is "Not a saved state: nothing was changed." $((ax + 75)) $((ay + 60)) $((aw - 85)) 24
     press_in_window_until_closed '^Error whilst loading$' Return || fail "the message did not close"
     expect_only_main_window "after loading $(basename "$file")"
 done
