@@ -118,6 +118,9 @@ install(FILES "${KELVOR_PACKAGING_DIR}/copyright" "${KELVOR_PACKAGING_BUILD_DIR}
 # The example script that kelvor-render's manual page renders.
 install(FILES "${CMAKE_CURRENT_SOURCE_DIR}/examples/first-piece.txt" "${CMAKE_CURRENT_SOURCE_DIR}/examples/expression.txt"
     DESTINATION "${KELVOR_DOC_DIR}/examples")
+# The example scenes, which the programs carry too, as files to load, and the scripts they are made from.
+install(FILES ${KELVOR_SCENE_FILES} DESTINATION "${CMAKE_INSTALL_DATAROOTDIR}/${KELVOR_PACKAGE_NAME}/scenes")
+install(FILES ${KELVOR_SCENE_SCRIPTS} DESTINATION "${KELVOR_DOC_DIR}/examples/scenes")
 
 # CPack: one Debian package, its version the project's.
 set(CPACK_GENERATOR DEB)

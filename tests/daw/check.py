@@ -15,6 +15,7 @@ import math
 import os
 import struct
 import sys
+import xml.etree.ElementTree
 from collections import Counter, defaultdict, deque
 
 import numpy
@@ -571,7 +572,59 @@ class SetupRun:
     ]
 
 
-SCENARIOS = {"grid": GridRun, "automation": AutomationRun, "setup": SetupRun}
+def scene_name(file_name):
+    """A scene's name as the menu and the presets show it: "Slow pentagon" for slow-pentagon.kelvor."""
+    words = file_name[: -len(".kelvor")].replace("-", " ")
+    return words[:1].upper() + words[1:]
+
+
+def preset_names(scenes):
+    """The presets the plug-in offers: the fresh start, then the example scenes."""
+    return ["Fresh start"] + sorted(scene_name(n) for n in os.listdir(scenes) if n.endswith(".kelvor"))
+
+
+class PresetsRun:
+    """One run of presets.lua: the presets Ardour lists, a roll of the fresh plug-in and one of a
+    preset's scene."""
+
+    def __init__(self, out):
+        self.setup = out.one("SETUP")
+        self.presets = out.one("PRESETS")
+        scenes = os.environ["KELVOR_DAW_SCENES"]
+        # The scenes as the build made them: a menu's name for each file, its balls' notes.
+        self.scenes = {}
+        for name in sorted(os.listdir(scenes)):
+            if name.endswith(".kelvor"):
+                root = xml.etree.ElementTree.parse(os.path.join(scenes, name)).getroot()
+                self.scenes[scene_name(name)] = {int(b.get("note")) for b in root.find("Scene").findall("Ball")}
+        self.ons = [e for e in self.presets["events"] if is_note_on_event(e)]
+
+    def check_listed(self):
+        labels, found = self.presets["labels"], self.presets["found"]
+        expected = preset_names(os.environ["KELVOR_DAW_SCENES"])
+        # Ardour lists an LV2's presets from its description; a VST3's program list it reads from
+        # the instance, and finds each preset there by its label without listing them.
+        listed = sorted(labels) == sorted(expected) if self.setup["format"] == "LV2" else labels == []
+        missing = [name for name in expected if not found.get(name)]
+        ok = listed and not missing and not found["No such preset"] and len(found) == len(expected) + 1
+        return ok, (f"Ardour lists {len(labels)} presets ({', '.join(labels)}) and finds {len(expected) - len(missing)} "
+                    f"of the {len(expected)} by their labels ({', '.join(expected)}); a label of none: {found['No such preset']}")
+
+    def check_chosen_plays_its_scene(self):
+        chosen = self.presets["chosen"]
+        notes = {e["note"] for e in self.ons}
+        fresh = [e for e in self.presets["fresh"] if is_note_on_event(e)]
+        ok = self.presets["loaded"] and not fresh and len(self.ons) > 20 and notes <= self.scenes[chosen] and len(notes) > 1
+        return ok, (f"the fresh plug-in played {len(fresh)} notes; \"{chosen}\" loaded: {self.presets['loaded']}, then "
+                    f"{len(self.ons)} notes of {sorted(notes)}, its balls' notes being {sorted(self.scenes[chosen])}")
+
+    CHECKS = [
+        ("the presets are a fresh start and every example scene", check_listed),
+        ("a chosen preset plays its scene's balls", check_chosen_plays_its_scene),
+    ]
+
+
+SCENARIOS = {"grid": GridRun, "automation": AutomationRun, "setup": SetupRun, "presets": PresetsRun}
 
 
 def same_notes(first_path, second_path, label):
@@ -594,6 +647,9 @@ def same_notes(first_path, second_path, label):
 
 
 def main():
+    if len(sys.argv) == 3 and sys.argv[1] == "preset-names":
+        print("|".join(preset_names(sys.argv[2])))
+        return 0
     if len(sys.argv) == 5 and sys.argv[1] == "same-notes":
         return same_notes(*sys.argv[2:])
     if len(sys.argv) != 4 or sys.argv[1] not in SCENARIOS:

@@ -17,6 +17,10 @@ set -euo pipefail
 plugins="$(realpath "$1")"
 artifacts="$(realpath -m "$2")"
 here="$(cd "$(dirname "$0")" && pwd)"
+# The example scenes the build made beside the plug-ins, which the presets check reads.
+export KELVOR_DAW_SCENES="$(realpath -m "$plugins/../../scenes")"
+KELVOR_DAW_PRESET_NAMES="$(/usr/bin/python3 "$here/check.py" preset-names "$KELVOR_DAW_SCENES")"
+export KELVOR_DAW_PRESET_NAMES
 
 # scenario  format  bpm  sample rate
 runs=(
@@ -28,6 +32,8 @@ runs=(
     "automation VST3 100 48000"
     "setup LV2 100 48000"
     "setup VST3 100 48000"
+    "presets LV2 100 48000"
+    "presets VST3 100 48000"
 )
 # KELVOR_DAW_RUNS picks lines of the table instead, ";" between them (to play one again and again).
 if [ -n "${KELVOR_DAW_RUNS:-}" ]; then

@@ -76,6 +76,11 @@ expected=(
     "./usr/lib/lv2/Kelvor Project.lv2/libKelvor Project.so"
     "./usr/lib/vst3/Kelvor Project.vst3/Contents/x86_64-linux/Kelvor Project.so"
 )
+# Every example scene, and the script it is made from.
+for script in "$repo"/examples/scenes/*.txt; do
+    name="$(basename "$script" .txt)"
+    expected+=("./usr/share/kelvor-project/scenes/$name.kelvor" "./usr/share/doc/kelvor-project/examples/scenes/$name.txt")
+done
 for path in "${expected[@]}"; do
     packaged_paths | grep -qxF "$path" || fail "the package has no $path"
 done
@@ -102,6 +107,9 @@ for program in "$extracted"/usr/bin/* "$extracted"/usr/lib/lv2/*/*.so "$extracte
 done
 cmp -s "$extracted/usr/share/doc/kelvor-project/examples/first-piece.txt" "$repo/examples/first-piece.txt" \
     || fail "the packaged example script differs from examples/first-piece.txt"
+# A packaged scene is a saved state that Python's own XML parser reads, with its balls.
+/usr/bin/python3 -c 'import sys, xml.etree.ElementTree as x; r = x.parse(sys.argv[1]).getroot(); sys.exit(r.tag != "KelvorState" or not r.find("Scene").findall("Ball"))' \
+    "$extracted/usr/share/kelvor-project/scenes/slow-pentagon.kelvor" || fail "the packaged scene slow-pentagon.kelvor is no scene"
 
 # Lintian: no errors and no warnings. What it still reports are notes (I:): the programs are built
 # with the project's compiler flags, not Debian's, so that the package build shares its objects
