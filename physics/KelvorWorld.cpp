@@ -220,7 +220,7 @@ void KelvorWorld::takeUpRestoredContact (b2Contact& contact, Ball* ball, bool se
 {
     auto* fixtureA = contact.GetFixtureA();
     auto* fixtureB = contact.GetFixtureB();
-    const auto parts = orderedParts (partOf (*fixtureA), partOf (*fixtureB));
+    const auto parts = orderedParts (partOf (*fixtureA, restoredBallIndices), partOf (*fixtureB, restoredBallIndices));
     const auto made = madeContacts->count (parts) != 0;
 
     if (! made)
@@ -250,16 +250,23 @@ void KelvorWorld::takeUpRestoredContact (b2Contact& contact, Ball* ball, bool se
             notesDue.emplace_back (each, impactSpeed);
 }
 
-Scene::Part KelvorWorld::partOf (const b2Fixture& fixture) const
+std::map<const Ball*, Scene::Part> KelvorWorld::indexBalls() const
+{
+    // A map, as a full polygon has thousands of contacts.
+    std::map<const Ball*, Scene::Part> indices;
+
+    for (size_t i = 0; i < balls.size(); ++i)
+        indices[balls[i].get()] = (Scene::Part) i;
+
+    return indices;
+}
+
+Scene::Part KelvorWorld::partOf (const b2Fixture& fixture, const std::map<const Ball*, Scene::Part>& ballIndices) const
 {
     const auto* body = fixture.GetBody();
 
     if (const auto* ball = static_cast<const Ball*> (body->GetUserData()))
-    {
-        const auto found = std::find_if (balls.begin(), balls.end(), [ball] (const auto& each)
-                                         { return each.get() == ball; });
-        return (Scene::Part) std::distance (balls.begin(), found);
-    }
+        return ballIndices.at (ball);
 
     auto index = 0;
 
@@ -373,25 +380,17 @@ Scene KelvorWorld::capture() const
         scene.balls.push_back ({ body->GetPosition(), body->GetLinearVelocity(), body->GetAngle(), body->GetAngularVelocity(), body->IsAwake(), ball->note, ball->velocity });
     }
 
-    // A ball's index is its place in the list: a map, as a full polygon has thousands of contacts.
-    std::map<const Ball*, int> indices;
-
-    for (size_t i = 0; i < balls.size(); ++i)
-        indices[balls[i].get()] = (int) i;
-
-    const auto part = [this, &indices] (const b2Fixture& fixture)
-    {
-        if (const auto* ball = static_cast<const Ball*> (fixture.GetBody()->GetUserData()))
-            return indices.at (ball);
-
-        return partOf (fixture);
-    };
-
+    const auto indices = indexBalls();
     scene.touching.emplace();
 
     for (auto* contact = physicsWorld->GetContactList(); contact != nullptr; contact = contact->GetNext())
-        if (const auto parts = orderedParts (part (*contact->GetFixtureA()), part (*contact->GetFixtureB())); contact->IsTouching() && contactsDue.count (parts) == 0 && touchesNow (*contact))
+    {
+        if (! contact->IsTouching())
+            continue;
+
+        if (const auto parts = orderedParts (partOf (*contact->GetFixtureA(), indices), partOf (*contact->GetFixtureB(), indices)); contactsDue.count (parts) == 0 && touchesNow (*contact))
             scene.touching->push_back (parts);
+    }
 
     return scene;
 }
@@ -490,8 +489,10 @@ Scene KelvorWorld::restore (const Scene& scene)
         }
     }
 
+    restoredBallIndices = indexBalls();
     physicsWorld->Step (0.0f, velocityIterations, positionIterations);
     madeContacts.reset();
+    restoredBallIndices.clear();
     return taken;
 }
 } // namespace Physics

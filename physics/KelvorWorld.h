@@ -9,6 +9,7 @@
 #include "SpawnRandom.h"
 
 #include <functional>
+#include <map>
 #include <set>
 
 namespace Physics
@@ -111,7 +112,10 @@ private:
     // The contacts whose notes or removals are due: until the next tick they count as not yet made.
     std::set<std::pair<Scene::Part, Scene::Part>> contactsDue;
 
-    Scene::Part partOf (const b2Fixture& fixture) const;
+    // Each ball's index in the list, for the contacts of a capture or a restore.
+    std::map<const Ball*, Scene::Part> indexBalls() const;
+    Scene::Part partOf (const b2Fixture& fixture, const std::map<const Ball*, Scene::Part>& ballIndices) const;
+    std::map<const Ball*, Scene::Part> restoredBallIndices;
     void takeUpRestoredContact (b2Contact& contact, Ball* ball, bool sensor);
     void playNotesDue();
 

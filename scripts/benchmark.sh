@@ -41,6 +41,8 @@ echo
 ./KelvorBenchmark --plugin-blocks 2> >(quiet_alsa)
 # The standalone's audio callback playing the built-in sound, in real time.
 ./KelvorBenchmark --built-in-sound 2> >(quiet_alsa)
+# A full polygon's scene saved, loaded and undone.
+./KelvorBenchmark --scenes 2> >(quiet_alsa)
 # A look at the devices on a real ALSA sequencer: in the virtual machine, under software emulation,
 # so only its ratio to the loopback's look beside it carries over.
 mkdir -p vm-benchmark

@@ -13,6 +13,7 @@
 //   KelvorBenchmark --feedback-loop [--limit N] (the feedback-loop measurement, at the ball limit or N)
 //   KelvorBenchmark --plugin-blocks             (the plug-in's processBlock in real time, 100 and 1,000 balls, with automation; its project saved and loaded)
 //   KelvorBenchmark --built-in-sound            (the standalone's audio callback in real time, 1,000 balls)
+//   KelvorBenchmark --scenes                    (the standalone's scene saved, loaded, undone, 1,000 balls)
 // KelvorBenchmarkStock is the same program on the engine as the framework ships it.
 
 #include <files/WholeFile.h>
@@ -861,6 +862,57 @@ void measurePlugInState()
     const auto kilobytes = (double) state.getSize() / 1024.0;
     printRow ("Size of the state", { kilobytes, kilobytes }, "KB", 1);
 }
+/** The standalone's scene with a full polygon: saving it (the state taken and the world put onto
+    it), loading it into another window, and an action and its undo, each against the 60 ms tick. */
+void measureScenes()
+{
+    LoopbackMidi midi;
+    KelvorAudioProcessor saving (midi), loading (midi);
+    std::unique_ptr<juce::AudioProcessorEditor> savingWindow (saving.createEditorIfNeeded()), loadingWindow (loading.createEditorIfNeeded());
+    auto& live = *saving.getInstrument();
+
+    {
+        const juce::ScopedLock lock (live.getLock());
+        fillAndSettle (live.getWorld(), (int) Physics::KelvorWorld::maxBalls, quarterTurnPerSecond, 150, 50);
+    }
+
+    juce::MemoryBlock state;
+    const auto saves = timeEach (30, [&]
+                                 { state.reset(); saving.getStateInformation (state); });
+    const auto loads = timeEach (30, [&]
+                                 { loading.loadState (state.getData(), state.getSize()); });
+    // A spin step changes the scene whatever it holds: each leaves a step for the undo after it.
+    const KeyCommand spin { KeyCommand::Action::spinFaster };
+    std::vector<double> actions, undos, redos;
+
+    for (auto i = 0; i < 30; ++i)
+    {
+        actions.push_back (timeEach (1, [&]
+                                     { live.actUndoably ([&]
+                                                         { live.perform (spin); }); })
+                               .front());
+        undos.push_back (timeEach (1, [&]
+                                   { live.undo(); })
+                             .front());
+        redos.push_back (timeEach (1, [&]
+                                   { live.redo(); })
+                             .front());
+    }
+
+    std::cout << "\n| Standalone scene, " << live.getWorld().getBalls().size() << " balls (of the 60 ms tick: the p99's share) | Median | p99 | Unit |\n|---|---:|---:|---|\n";
+    const auto row = [] (const std::string& figure, const std::vector<double>& samples)
+    {
+        const auto summary = summarise (samples);
+        printRow (figure + " (" + fixed (100.0 * summary.p99 / tickBudgetMs, 1) + " %)", summary, "ms", 2);
+    };
+    row ("Saving: the state taken, the world put onto it", saves);
+    row ("Loading into another window", loads);
+    row ("An action kept for undo (a spin step, two captures)", actions);
+    row ("Undo: the scene before the action rebuilt", undos);
+    row ("Redo", redos);
+    const auto kilobytes = (double) state.getSize() / 1024.0;
+    printRow ("Size of the saved file", { kilobytes, kilobytes }, "KB", 1);
+}
 } // namespace
 
 /** Hears every contact the world hears, and keeps how hard each one met. */
@@ -1041,6 +1093,12 @@ int main (int argc, char** argv)
     {
         measurePlugInBlocks();
         measurePlugInState();
+        return 0;
+    }
+
+    if (arguments.contains ("--scenes"))
+    {
+        measureScenes();
         return 0;
     }
 
