@@ -150,7 +150,7 @@ TEST (ProcessorState, EverySaveWritesARecordNamingTheApplicationAndVersion)
     EXPECT_EQ (juce::MemoryBlock (static_cast<const char*> (prefilled.getData()) + 3, empty.getSize()), empty);
 }
 
-TEST (ProcessorState, SavedFileRoundTripsAndLoadingAnyReadableFileChangesNothing)
+TEST (ProcessorState, ASavedFileLoadsBackAndBytesThatAreNoStateChangeNothing)
 {
     KelvorAudioProcessor processor;
     const juce::TemporaryFile savedFile (".state");

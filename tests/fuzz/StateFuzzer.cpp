@@ -1,8 +1,9 @@
-// Fuzz target: arbitrary bytes become a project's state for the plug-in. An input whose first byte
-// is 0 is handed over as it is (the framework's binary form, or anything); any other input is the
-// XML text of a state in that form. Every input checks what loading promises: never more balls
-// than the limit, every ball inside the polygon with finite numbers, sound settings, and a state
-// saved after loading that loads back to the same bytes.
+// Fuzz target: arbitrary bytes become a project's state for the plug-in, and a saved file's for the
+// instrument a standalone window plays. An input whose first byte is 0 is handed over as it is (the
+// framework's binary form, or anything); any other input is the XML text of a state in that form.
+// Every input checks what loading promises: never more balls than the limit, every ball inside the
+// polygon with finite numbers, sound settings, and a state saved after loading that loads back to
+// the same bytes; the file's instrument ticks a second with its contacts as the file had them made.
 //
 // Built with libFuzzer under clang (scripts/fuzz.sh state); the same function also replays the seed
 // corpus in every ordinary test build (ReplayCorpus.cpp).
@@ -10,11 +11,43 @@
 #include "Promise.h"
 
 #include <cmath>
+#include <core/InstrumentState.h>
+#include <core/StateBytes.h>
 #include <plugin/HostedProcessor.h>
 
 namespace
 {
 juce::ScopedJuceInitialiser_GUI* framework = nullptr;
+
+struct SilentPlayer final : Physics::NotePlayer
+{
+    void sendNoteOnMessage (int noteNumber, float velocity) override
+    {
+        check (noteNumber >= 0 && noteNumber <= 127 && velocity >= 0.0f && velocity <= 127.0f, "the file's notes are MIDI notes");
+    }
+};
+
+/** The bytes as a standalone window loads a file: what is sound taken, the world ticked a while. */
+void loadAsAFile (const void* data, size_t size)
+{
+    const auto element = StateBytes::read (data, size);
+
+    if (element == nullptr)
+        return;
+
+    SilentPlayer player;
+    Instrument instrument (player, std::make_unique<Physics::SeededRandom>());
+    InstrumentState state;
+    state.readFrom (*element, Physics::KelvorWorld::maxBalls);
+    state.applyTo (instrument);
+
+    for (auto tick = 0; tick < 50; ++tick)
+        instrument.tick();
+
+    check (instrument.getWorld().getBalls().size() <= Physics::KelvorWorld::maxBalls, "no more balls than the limit in the file's world");
+    const auto again = InstrumentState::of (instrument, 1, Clock::free).toXml()->toString();
+    check (StateBytes::read (again.toRawUTF8(), again.getNumBytesAsUTF8()) != nullptr, "the file's world saves as a readable state");
+}
 
 juce::MemoryBlock stateOf (HostedProcessor& processor)
 {
@@ -50,6 +83,7 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
         stream.write (data, size);
     }
 
+    loadAsAFile (state.getData(), state.getSize());
     HostedProcessor processor;
     processor.setStateInformation (state.getData(), (int) state.getSize());
 
