@@ -12,7 +12,8 @@ here="$(cd "$(dirname "$0")" && pwd)"
 
 kernel="$(ls /boot/vmlinuz-* | sort -V | tail -n1)"
 version="${kernel#/boot/vmlinuz-}"
-image="$output/boot-$version.img"
+# Named by what goes into it, so that a changed first process makes a new image.
+image="$output/boot-$version-$(cat "$here/init" "$here/image.sh" | sha1sum | cut -c1-8).img"
 [ -s "$image" ] || "$here/image.sh" "$version" "$image"
 
 arguments="$(IFS=,; echo "$*")"
