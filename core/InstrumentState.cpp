@@ -10,7 +10,9 @@ InstrumentState InstrumentState::of (Instrument& instrument, int outputChannel, 
 InstrumentState InstrumentState::saveFrom (Instrument& instrument, int outputChannel, Clock clock)
 {
     auto state = of (instrument, outputChannel, clock);
-    instrument.getWorld().restore (state.scene.scene);
+    // What the world takes of its own scene is all of it; should it ever leave something out, the
+    // file holds what plays on.
+    state.scene.scene = instrument.getWorld().restore (state.scene.scene);
     return state;
 }
 
@@ -69,6 +71,9 @@ juce::String InstrumentState::Reading::describe() const
 {
     if (! wasState)
         return "Not a saved state: nothing was changed.";
+
+    if (! hadScene && newer)
+        return "A newer version saved this state, and it holds no scene this version reads: the world stays as it was.";
 
     if (! hadScene)
         return leftOut.isEmpty() ? "This state holds no scene (an earlier version saved it): the world stays as it was."

@@ -77,6 +77,8 @@ protected:
     virtual void restoreState (const InstrumentState& state) = 0;
     /** Whether the state may be taken back now, and an action leave a step. */
     virtual bool allowsUndo() { return true; }
+    /** Lets go of every step, to undo and to redo. */
+    void forgetUndoSteps() { history = {}; }
 
 private:
     std::vector<Listener*> listeners;

@@ -152,13 +152,13 @@ std::optional<SceneRecord> SceneRecord::read (const juce::XmlElement& element, s
         const auto words = juce::StringArray::fromTokens (element.getStringAttribute ("touching"), " ", "");
         record.scene.touching.emplace();
 
-        for (auto i = 0; i + 1 < words.size(); i += 2)
+        for (auto i = 0; i < words.size(); i += 2)
         {
             const auto a = parseInteger (words[i], Physics::Scene::lowestPart, std::numeric_limits<int>::max());
             const auto b = parseInteger (words[i + 1], Physics::Scene::lowestPart, std::numeric_limits<int>::max());
 
             // Contacts that cannot be read count as made: a load plays no note it should not.
-            if (! a || ! b || words.size() % 2 != 0)
+            if (! a || ! b)
             {
                 record.scene.touching.reset();
                 left.add ("the contacts already made");

@@ -40,6 +40,15 @@ namespace
         return manifold.pointCount > 0;
     }
 
+    // The engine counts its collision queries in global variables that every step and every
+    // distance query updates, so worlds on different threads (plug-in instances in one host) take
+    // turns at them.
+    std::mutex& steppingLock()
+    {
+        static std::mutex stepping;
+        return stepping;
+    }
+
     float unitRandom (SpawnRandom& random)
     {
         return (float) (random.next() & 0x7FFF) / 32767.0f;
@@ -97,10 +106,7 @@ void KelvorWorld::tick()
     playNotesDue();
 
     {
-        // The engine counts its collision queries in global variables that every step updates, so
-        // worlds ticking on different threads (plug-in instances in one host) step in turn.
-        static std::mutex stepping;
-        const std::scoped_lock lock (stepping);
+        const std::scoped_lock lock (steppingLock());
         physicsWorld->Step (timeStep, velocityIterations, positionIterations);
     }
 
@@ -250,6 +256,12 @@ void KelvorWorld::takeUpRestoredContact (b2Contact& contact, Ball* ball, bool se
             notesDue.emplace_back (each, impactSpeed);
 }
 
+void KelvorWorld::stepWithoutTime()
+{
+    const std::scoped_lock lock (steppingLock());
+    physicsWorld->Step (0.0f, velocityIterations, positionIterations);
+}
+
 std::map<const Ball*, Scene::Part> KelvorWorld::indexBalls() const
 {
     // A map, as a full polygon has thousands of contacts.
@@ -327,13 +339,16 @@ void KelvorWorld::spawnBall (int note, float velocity)
     const auto high = b2Vec2 (centre.x + radius, centre.y + radius);
 
     b2Vec2 position;
+    // A sequence that keeps missing the polygon (none that a seed gives does: four in five of its
+    // draws fall inside) drops the ball at the centre rather than drawing for ever.
+    auto draws = 0;
 
     do
     {
         // The first draw of each pair gives x, the second y.
         const auto tx = unitRandom (spawnRandom);
         const auto ty = unitRandom (spawnRandom);
-        position = b2Vec2 (low.x + (high.x - low.x) * tx, low.y + (high.y - low.y) * ty);
+        position = ++draws > maxSpawnDraws ? centre : b2Vec2 (low.x + (high.x - low.x) * tx, low.y + (high.y - low.y) * ty);
     } while (! polygon->containsPoint (position));
 
     addBall (position, note, velocity);
@@ -382,6 +397,7 @@ Scene KelvorWorld::capture() const
 
     const auto indices = indexBalls();
     scene.touching.emplace();
+    const std::scoped_lock lock (steppingLock());
 
     for (auto* contact = physicsWorld->GetContactList(); contact != nullptr; contact = contact->GetNext())
     {
@@ -407,12 +423,20 @@ namespace
     }
 } // namespace
 
+bool KelvorWorld::isInPlace (b2Vec2 position) const
+{
+    // Inside the polygon; with its gaps open, anywhere inside the walls too, as a ball on its way
+    // out through a gap is.
+    const auto insideWalls = position.x > wallLines.lowerBound.x && position.x < wallLines.upperBound.x && position.y > wallLines.lowerBound.y && position.y < wallLines.upperBound.y;
+    return polygon->containsPoint (position) || (polygon->edgeOffset > 0.0f && insideWalls);
+}
+
 Scene KelvorWorld::restore (const Scene& scene)
 {
     // Sound is a polygon of 3 to 9 sides turning at most a full turn a second, edges slid at most a
-    // radius, and up to the ball limit of balls inside the polygon with notes and velocities of 0
-    // to 127 and finite, bounded motion. Contacts the scene's balls already make are taken up
-    // without a note: only contacts that begin after it play.
+    // radius, and up to the ball limit of balls inside the polygon (or, its gaps open, inside the
+    // walls) with notes and velocities of 0 to 127 and finite, bounded motion. Contacts the scene
+    // had made play no note again (see below).
     balls.clear();
     ballsToRemove.clear();
     polygon.reset();
@@ -439,7 +463,7 @@ Scene KelvorWorld::restore (const Scene& scene)
     for (size_t i = 0; i < scene.balls.size(); ++i)
     {
         const auto& state = scene.balls[i];
-        const auto sound = balls.size() < ballLimit && isSound (state.position.x, 1.0e6f) && isSound (state.position.y, 1.0e6f) && polygon->containsPoint (state.position) && isSound (state.linearVelocity.x, fastestBall) && isSound (state.linearVelocity.y, fastestBall) && isSound (state.angle, 1.0e6f) && isSound (state.angularVelocity, fastestBall * 100.0f) && state.note >= 0 && state.note <= 127 && state.velocity >= 0.0f && state.velocity <= 127.0f;
+        const auto sound = balls.size() < ballLimit && isSound (state.position.x, 1.0e6f) && isSound (state.position.y, 1.0e6f) && isInPlace (state.position) && isSound (state.linearVelocity.x, fastestBall) && isSound (state.linearVelocity.y, fastestBall) && isSound (state.angle, 1.0e6f) && isSound (state.angularVelocity, fastestBall * 100.0f) && state.note >= 0 && state.note <= 127 && state.velocity >= 0.0f && state.velocity <= 127.0f;
 
         if (! sound)
             continue;
@@ -472,7 +496,7 @@ Scene KelvorWorld::restore (const Scene& scene)
     if (! scene.touching)
     {
         playsNotes = false;
-        physicsWorld->Step (0.0f, velocityIterations, positionIterations);
+        stepWithoutTime();
         playsNotes = true;
         return taken;
     }
@@ -490,7 +514,7 @@ Scene KelvorWorld::restore (const Scene& scene)
     }
 
     restoredBallIndices = indexBalls();
-    physicsWorld->Step (0.0f, velocityIterations, positionIterations);
+    stepWithoutTime();
     madeContacts.reset();
     restoredBallIndices.clear();
     return taken;

@@ -115,6 +115,9 @@ private:
     // Each ball's index in the list, for the contacts of a capture or a restore.
     std::map<const Ball*, Scene::Part> indexBalls() const;
     Scene::Part partOf (const b2Fixture& fixture, const std::map<const Ball*, Scene::Part>& ballIndices) const;
+    bool isInPlace (b2Vec2 position) const;
+    void stepWithoutTime();
+    static constexpr int maxSpawnDraws = 1000;
     std::map<const Ball*, Scene::Part> restoredBallIndices;
     void takeUpRestoredContact (b2Contact& contact, Ball* ball, bool sensor);
     void playNotesDue();

@@ -1,5 +1,6 @@
 #include "SpawnRandom.h"
 
+#include <algorithm>
 #include <mutex>
 
 namespace Physics
@@ -61,7 +62,9 @@ std::vector<std::int32_t> SeededRandom::getState() const
 
 bool SeededRandom::setState (const std::vector<std::int32_t>& numbers)
 {
-    if (numbers.size() != (size_t) degree)
+    // All zeros is no state the sequence reaches: it would give 0 for ever.
+    if (numbers.size() != (size_t) degree || std::all_of (numbers.begin(), numbers.end(), [] (std::int32_t word)
+                                                          { return word == 0; }))
         return false;
 
     std::copy (numbers.begin(), numbers.end(), state.begin());

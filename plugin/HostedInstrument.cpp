@@ -216,6 +216,14 @@ InstrumentState HostedInstrument::captureState()
     return { getSettings(), getScene() };
 }
 
+bool HostedInstrument::allowsUndo()
+{
+    if (setupChangedByHost.exchange (false))
+        forgetUndoSteps();
+
+    return ! blocks.getClock().isPlaying();
+}
+
 void HostedInstrument::restoreState (const InstrumentState& state)
 {
     setSettings (state.settings);

@@ -74,6 +74,10 @@ public:
     void setPlayback (Playback playback) noexcept { playbackChoice = playback; }
     Playback getPlayback() const noexcept { return playbackChoice.load(); }
 
+    /** The host loaded a project or a preset, which undo does not take back: the window's steps
+        before it are let go. Any thread. */
+    void hostChangedTheSetup() noexcept { setupChangedByHost = true; }
+
     /** What a project keeps of the world, and the seed. */
     SceneRecord getScene();
     /** Takes a project's scene; returns how many of its balls were not sound and left out. */
@@ -115,7 +119,8 @@ private:
     // Undo edits the setup while the transport is stopped, and nothing while it plays: a playback repeats.
     InstrumentState captureState() override;
     void restoreState (const InstrumentState& state) override;
-    bool allowsUndo() override { return ! blocks.getClock().isPlaying(); }
+    bool allowsUndo() override;
+    std::atomic<bool> setupChangedByHost { false };
 
     // The ticking thread.
     void run() override;

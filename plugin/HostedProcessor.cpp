@@ -136,8 +136,9 @@ void HostedProcessor::setStateInformation (const void* data, int sizeInBytes)
 
     if (const auto element = StateBytes::read (data, (size_t) sizeInBytes); element != nullptr && element->hasTagName (StateRecord::tagName))
     {
-        if (const auto program = element->getIntAttribute ("program", -1); juce::isPositiveAndBelow (program, getNumPrograms()))
-            currentProgram = program;
+        // A project written before the presets chose none of them: the fresh start.
+        const auto program = element->getIntAttribute ("program", 0);
+        currentProgram = juce::isPositiveAndBelow (program, getNumPrograms()) ? program : 0;
 
         loadState (*element);
     }
@@ -158,7 +159,8 @@ const juce::String HostedProcessor::getProgramName (int index)
 
 void HostedProcessor::setCurrentProgram (int index)
 {
-    if (! juce::isPositiveAndBelow (index, getNumPrograms()))
+    // The preset chosen last, set again (as a host may on reopening a project), changes nothing.
+    if (! juce::isPositiveAndBelow (index, getNumPrograms()) || index == currentProgram.load())
         return;
 
     auto element = index == 0 ? InstrumentState().toXml() : StateBytes::read (ExampleScenes::all()[(size_t) index - 1].data, ExampleScenes::all()[(size_t) index - 1].size);
@@ -166,14 +168,17 @@ void HostedProcessor::setCurrentProgram (int index)
     if (element == nullptr)
         return;
 
-    // A preset is a scene and its choices; the clock is the project's.
-    element->removeAttribute ("clock");
+    // A preset is a scene and its choices; the clock and the MIDI channels are the project's.
+    for (const auto* kept : { "clock", "inputChannel", "outputChannel" })
+        element->removeAttribute (kept);
+
     currentProgram = index;
     loadState (*element);
 }
 
 void HostedProcessor::loadState (const juce::XmlElement& element)
 {
+    hostedInstrument.hostChangedTheSetup();
     auto settings = hostedInstrument.getSettings();
 
     // A project written before the parameters keeps only the settings' attributes.

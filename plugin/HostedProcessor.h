@@ -36,7 +36,8 @@ public:
     int getNumPrograms() override;
     /** The preset chosen last, which a project keeps, so that a host setting it again changes nothing. */
     int getCurrentProgram() override { return currentProgram.load(); }
-    /** Loads a preset as a project is loaded, the clock left as it is. */
+    /** Loads a preset as a project is loaded, the clock and the channels left as they are; the
+        preset chosen last changes nothing. */
     void setCurrentProgram (int index) override;
     const juce::String getProgramName (int index) override;
 

@@ -92,9 +92,23 @@ namespace
         // Loads a state and says in one line what it left out, if anything.
         static void tell (juce::StandaloneFilterWindow& window, const void* data, size_t size)
         {
-            if (auto* processor = dynamic_cast<KelvorAudioProcessor*> (window.getAudioProcessor()))
-                if (const auto report = processor->loadState (data, size); report.line.isNotEmpty())
-                    warn (report.loaded ? TRANS ("Loaded in part") : TRANS ("Error whilst loading"), report.line);
+            auto* processor = dynamic_cast<KelvorAudioProcessor*> (window.getAudioProcessor());
+
+            if (processor == nullptr)
+                return;
+
+            // A load over the wrong scene is a mistake Ctrl+Z takes back, as a click's is.
+            KelvorAudioProcessor::LoadReport report;
+            const auto load = [&]
+            { report = processor->loadState (data, size); };
+
+            if (auto* instrument = processor->getInstrument())
+                instrument->actUndoably (load);
+            else
+                load();
+
+            if (report.line.isNotEmpty())
+                warn (report.loaded ? TRANS ("Loaded in part") : TRANS ("Error whilst loading"), report.line);
         }
 
         static void warn (const juce::String& title, const juce::String& line)

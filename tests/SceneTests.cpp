@@ -132,6 +132,42 @@ TEST (SavedState, ASaveDropsNoNoteAndPlaysNoneTwice)
     EXPECT_EQ (savedNotes.notes, unsavedNotes.notes);
 }
 
+// With the gaps open, balls on their way out are part of the scene: a save keeps them, in the
+// world and in the file.
+TEST (SavedState, BallsFallingThroughTheGapsAreKept)
+{
+    PlayedNotes notes;
+    Instrument instrument (notes, std::make_unique<Physics::SeededRandom>());
+    instrument.perform ({ KeyCommand::Action::buildPolygon, 6 });
+
+    for (auto i = 0; i < 8; ++i)
+        instrument.perform ({ KeyCommand::Action::openGaps });
+
+    for (auto i = 0; i < 30; ++i)
+        instrument.click ({ 1.8f + 0.02f * (float) i, 1.9f });
+
+    auto& world = instrument.getWorld();
+    const auto outside = [&world]
+    { return std::count_if (world.getBalls().begin(), world.getBalls().end(), [&world] (const auto& ball)
+                            { return ! world.getPolygon().containsPoint (ball->body->GetPosition()); }); };
+
+    for (auto tick = 0; tick < 400 && outside() == 0; ++tick)
+        instrument.tick();
+
+    ASSERT_GT (outside(), 0);
+    const auto balls = world.getBalls().size();
+    const auto text = textOf (InstrumentState::saveFrom (instrument, 1, Clock::free));
+    EXPECT_EQ (world.getBalls().size(), balls);
+
+    PlayedNotes otherNotes;
+    Instrument loaded (otherNotes, std::make_unique<Physics::SeededRandom>());
+    InstrumentState state;
+    const auto reading = state.readFrom (*StateBytes::read (text.toRawUTF8(), text.getNumBytesAsUTF8()), Physics::KelvorWorld::maxBalls);
+    EXPECT_EQ (reading.describe(), "");
+    EXPECT_TRUE (state.applyTo (loaded).isEmpty());
+    EXPECT_EQ (loaded.getWorld().getBalls().size(), balls);
+}
+
 // A hostile or foreign state loads what is sound, keeps the rest as it was and says in one line
 // what it left out.
 TEST_F (EditorFixture, AStateLoadsWhatIsSoundAndSaysWhatItLeftOut)
@@ -172,6 +208,9 @@ TEST_F (EditorFixture, AStateLoadsWhatIsSoundAndSaysWhatItLeftOut)
         { "numbers that are no numbers", bytesOf (scene ("scale=\"bebop\" spin=\"nan\" inputChannel=\"x\"", ballElements (2) + ballElements (1, "nan"))), "Loaded, without the scale, the input channel, the spin, 1 ball with a value that is no number or out of range.", 2, 5 },
         { "a plug-in's project", projectWith ("<PARAM id=\"sides\" value=\"7\"/><Scene sides=\"7\">" + ballElements (2) + "</Scene>"), "", 2, 7 },
         { "a million balls", bytesOf (scene ("", ballElements (1000000))), "The state is larger than a saved state can be: nothing was changed.", 2, 4 },
+        { "draws that would never place a ball", bytesOf ("<KelvorState format=\"2\"><Scene sides=\"5\" draws=\"" + juce::String::repeatedString ("0 ", 31) + "5 6\">" + ballElements (1) + "</Scene></KelvorState>"), "Loaded, without where the random draws stood.", 1, 5 },
+        { "contacts cut short", bytesOf ("<KelvorState format=\"2\"><Scene sides=\"5\" touching=\"5\">" + ballElements (1) + "</Scene></KelvorState>"), "Loaded, without the contacts already made.", 1, 5 },
+        { "a newer version's state without a scene", bytesOf ("<KelvorState format=\"3\"><Orbit/></KelvorState>"), "A newer version saved this state, and it holds no scene this version reads: the world stays as it was.", 2, 4 },
     };
 
     for (const auto& row : cases)
@@ -187,6 +226,10 @@ TEST_F (EditorFixture, AStateLoadsWhatIsSoundAndSaysWhatItLeftOut)
         // What the state did not hold, or held unsound, stays as it was.
         EXPECT_EQ (state.settings.key, juce::String (row.name) == "a whole state" ? "D" : "G");
         EXPECT_EQ (state.settings.scale, NoteStrategy::defaultScale);
+
+        // Whatever it loaded, the window goes on: a click and a note drop their balls.
+        instrument().click ({ 2.0f, 2.0f });
+        receive ("Keyboard", { juce::MidiMessage::noteOn (1, 60, (juce::uint8) 90) });
     }
 }
 
@@ -282,6 +325,8 @@ TEST (ExampleScenes, EachLoadsWholeInTheStandaloneAndAsAPreset)
 
         HostedProcessor plugIn;
         plugIn.getHostedInstrument().setClockIndex (0);
+        plugIn.getHostedInstrument().setInputChannel (7);
+        plugIn.getHostedInstrument().setOutputChannel (5);
         const auto clock = plugIn.getHostedInstrument().getSettings().clock;
         EXPECT_EQ (plugIn.getProgramName ((int) i + 1), scene.name);
         plugIn.setCurrentProgram ((int) i + 1);
@@ -291,12 +336,19 @@ TEST (ExampleScenes, EachLoadsWholeInTheStandaloneAndAsAPreset)
         EXPECT_EQ (hosted.sides, state.scene.scene.sides);
         EXPECT_EQ (plugIn.getHostedInstrument().getSettings().clock, clock);
         EXPECT_EQ (plugIn.getHostedInstrument().getSettings().scale, state.settings.scale);
+        EXPECT_EQ (plugIn.getHostedInstrument().getSettings().inputChannel, 7);
+        EXPECT_EQ (plugIn.getHostedInstrument().getSettings().outputChannel, 5);
 
         juce::MemoryBlock project;
         plugIn.getStateInformation (project);
         HostedProcessor reopened;
         reopened.setStateInformation (project.getData(), (int) project.getSize());
         EXPECT_EQ (reopened.getCurrentProgram(), (int) i + 1);
+        // A host setting the preset again on reopening leaves the project's scene, a click's ball and all.
+        reopened.getHostedInstrument().click ({ 2.0f, 2.0f });
+        const auto edited = reopened.getHostedInstrument().getScene().scene.balls.size();
+        reopened.setCurrentProgram ((int) i + 1);
+        EXPECT_EQ (reopened.getHostedInstrument().getScene().scene.balls.size(), edited);
     }
 
     EXPECT_EQ (names.size(), scenes.size());

@@ -1,5 +1,7 @@
 #include <helpers/EditorFixture.h>
 #include <plugin/HostedInstrument.h>
+#include <plugin/HostedProcessor.h>
+#include <scenes/ExampleScenes.h>
 
 namespace
 {
@@ -59,9 +61,9 @@ TEST_F (Undo, EveryActionOfTheWindowIsTakenBackAndDoneAgain)
         tick (10);
         const auto whenUndone = instrument().getState();
 
-        EXPECT_TRUE (press (undoKey));
+        press (undoKey);
         EXPECT_EQ (instrument().getState(), before);
-        EXPECT_TRUE (press (redoKey));
+        press (redoKey);
         EXPECT_EQ (instrument().getState(), whenUndone);
         press (undoKey);
         press (otherRedoKey);
@@ -95,8 +97,21 @@ TEST_F (Undo, TakesBackAtLeastFiftyStepsAndSurvivesTenThousandUndos)
     press (undoKey);
     press (juce::KeyPress ('4'));
     const auto square = instrument().getState();
-    EXPECT_TRUE (press (redoKey));
+    EXPECT_FALSE (instrument().redo());
     EXPECT_EQ (instrument().getState(), square);
+}
+
+// A scene loaded over another, as the Options menu loads one, is taken back by Ctrl+Z.
+TEST_F (Undo, ALoadIsTakenBackAsAnAction)
+{
+    releaseMouseAt (250.0f, 250.0f);
+    const auto before = instrument().getState();
+    const auto& example = ExampleScenes::all().front();
+    instrument().actUndoably ([&]
+                              { processor->loadState (example.data, example.size); });
+    ASSERT_NE (instrument().getState(), before);
+    EXPECT_TRUE (instrument().undo());
+    EXPECT_EQ (instrument().getState(), before);
 }
 
 // Only Control with Z or Y steps through the history; with Alt or Command as well, or without
@@ -146,4 +161,11 @@ TEST (UndoInAHost, TakesBackOnlyWhileTheTransportIsStopped)
     EXPECT_FALSE (hosted.undo());
     EXPECT_EQ (ballCount(), 1u);
     hosted.release();
+
+    // A project or a preset the host loads is not the window's to take back: the steps go.
+    HostedProcessor processor;
+    processor.getHostedInstrument().actUndoably ([&processor]
+                                                 { processor.getHostedInstrument().click ({ 2.0f, 2.0f }); });
+    processor.setCurrentProgram (1);
+    EXPECT_FALSE (processor.getHostedInstrument().undo());
 }

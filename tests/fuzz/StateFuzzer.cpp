@@ -40,6 +40,9 @@ void loadAsAFile (const void* data, size_t size)
     InstrumentState state;
     state.readFrom (*element, Physics::KelvorWorld::maxBalls);
     state.applyTo (instrument);
+    // New balls are placed by the file's draws.
+    instrument.actOn (juce::MidiMessage::noteOn (1, 60, (juce::uint8) 100));
+    instrument.click ({ 2.0f, 2.0f });
 
     for (auto tick = 0; tick < 50; ++tick)
         instrument.tick();
