@@ -164,8 +164,10 @@ take="$APP_HOME/kept.mid"
 e2e_launch_app "$app" --record "$take"
 wait_for_recorder "recording" 30
 expect_on_screen kept.png "after a restart the Midi out box" box_shows_built_in_sound
-# Two balls: a click may give its ball a velocity of 0, which sounds nothing.
-drop_balls_and_hear_them "$take" 5 250 250 270 260
+# Four balls: a click may give its ball a velocity of 0, which sounds nothing, or one so low, or
+# bouncing so fast, that its notes are too quiet or too close to be told apart; the check needs
+# three note times to be heard.
+drop_balls_and_hear_them "$take" 10 250 250 270 260 230 260 250 230
 finish_and_check "$take"
 grep -q '^Built-in sound: ' "$ARTIFACTS/app.stderr" && fail "the built-in sound complained: $(cat "$ARTIFACTS/app.stderr")"
 
