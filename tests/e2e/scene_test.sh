@@ -86,7 +86,7 @@ first_notes same "$notes_compared" "$first_take" "$second_take" >"$ARTIFACTS/not
 # 5. A digit clears the balls; Ctrl+Z brings them back, Ctrl+Shift+Z clears them again.
 press_key_until_shown 4 square.png "key 4" count_is 0
 press_keys ctrl+z
-expect_on_screen undone.png "the pentagon brought back by Ctrl+Z" pentagon_with 3
+expect_on_screen undone.png "the pentagon and its balls brought back by Ctrl+Z" count_is 3
 press_keys ctrl+shift+z
 expect_on_screen redone.png "the square again after Ctrl+Shift+Z" count_is 0
 
