@@ -83,6 +83,31 @@ InstrumentState StandaloneInstrument::saveState()
 
 juce::StringArray StandaloneInstrument::setState (const InstrumentState& state)
 {
+    const auto& settings = state.settings;
+    return applyState (state, { settings.inputChannel, settings.outputChannel, settings.scale, settings.key });
+}
+
+void StandaloneInstrument::restoreState (const InstrumentState& state)
+{
+    const auto before = getState().settings;
+    const auto& after = state.settings;
+    auto shown = shownSettings;
+
+    // A step that left a choice as it was leaves its box as it was, empty if nothing was chosen.
+    if (after.inputChannel != before.inputChannel)
+        shown.inputChannel = after.inputChannel;
+    if (after.outputChannel != before.outputChannel)
+        shown.outputChannel = after.outputChannel;
+    if (after.scale != before.scale)
+        shown.scale = after.scale;
+    if (after.key != before.key)
+        shown.key = after.key;
+
+    applyState (state, shown);
+}
+
+juce::StringArray StandaloneInstrument::applyState (const InstrumentState& state, const ShownSettings& shown)
+{
     juce::StringArray leftOut;
 
     {
@@ -91,8 +116,7 @@ juce::StringArray StandaloneInstrument::setState (const InstrumentState& state)
         midiOutputChannel = state.settings.outputChannel;
     }
 
-    const auto& settings = state.settings;
-    shownSettings = { settings.inputChannel, settings.outputChannel, settings.scale, settings.key };
+    shownSettings = shown;
     notifySettingsChanged();
     notifyInstrumentChanged();
     return leftOut;

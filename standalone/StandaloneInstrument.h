@@ -145,7 +145,8 @@ private:
     ShownSettings shownSettings;
 
     InstrumentState captureState() override { return getState(); }
-    void restoreState (const InstrumentState& state) override { setState (state); }
+    void restoreState (const InstrumentState& state) override;
+    juce::StringArray applyState (const InstrumentState& state, const ShownSettings& shown);
 
     void showChangeWithoutClock();
     std::unique_ptr<NoteDestination> openBuiltInSound();

@@ -75,6 +75,34 @@ TEST_F (Undo, EveryActionOfTheWindowIsTakenBackAndDoneAgain)
     EXPECT_EQ (boxes[3]->comboBox.getSelectedId(), instrument().getMidiOutputChannel());
 }
 
+// Undo shows the choices as they were: a box nobody chose from stays empty, one the step changed
+// shows what came back.
+TEST_F (Undo, TheBoxesShowTheChoicesAsTheyWere)
+{
+    const auto boxes = editor->getBoxes();
+    const auto selections = [&]
+    {
+        std::vector<juce::String> texts;
+        for (auto* box : boxes)
+            texts.push_back (box->comboBox.getText());
+        return texts;
+    };
+
+    const auto fresh = selections();
+    releaseMouseAt (250.0f, 250.0f);
+    press (juce::KeyPress ('4'));
+    press (undoKey);
+    press (undoKey);
+    EXPECT_EQ (selections(), fresh);
+
+    boxes[3]->comboBox.setSelectedItemIndex (9, juce::sendNotificationSync);
+    boxes[5]->comboBox.setSelectedItemIndex (7, juce::sendNotificationSync);
+    press (undoKey);
+    EXPECT_EQ (boxes[3]->comboBox.getText(), "10");
+    EXPECT_EQ (boxes[5]->comboBox.getText(), "C");
+    EXPECT_EQ (boxes[1]->comboBox.getText(), fresh[1]);
+}
+
 TEST_F (Undo, TakesBackAtLeastFiftyStepsAndSurvivesTenThousandUndos)
 {
     for (auto i = 0; i < 120; ++i)
