@@ -89,7 +89,11 @@ juce::StringArray StandaloneInstrument::setState (const InstrumentState& state)
 
 void StandaloneInstrument::restoreState (const InstrumentState& state)
 {
-    const auto before = getState().settings;
+    const auto before = [this]
+    {
+        const juce::ScopedLock scopedLock (lock);
+        return InstrumentSettings::of (instrument, midiOutputChannel, clockSource);
+    }();
     const auto& after = state.settings;
     auto shown = shownSettings;
 
